@@ -1,0 +1,53 @@
+#pragma once
+// Whole-file reads and writes that replace a user's file atomically: the new content goes to a
+// temporary file in the target's directory and is renamed over the target only when it is
+// complete, so a failure never leaves a half-written file behind.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace qv {
+
+using byte_vector = std::vector<std::uint8_t>;
+
+// Reads a regular file whole.
+result<byte_vector> read_file(const std::filesystem::path& path);
+
+// Reads at most `count` byte_vector from the start of a file; fewer when the file is shorter.
+result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
+
+// A temporary file beside `target` that becomes `target` on commit(). Dropping it without a
+// commit removes the temporary file and leaves `target` as it was. An existing target keeps its
+// permission bits; a new one gets the usual mode for new files (0666 less the umask).
+class atomic_file {
+ public:
+  static result<atomic_file> create(const std::filesystem::path& target);
+
+  atomic_file(atomic_file&& other) noexcept;
+  atomic_file& operator=(atomic_file&&) = delete;
+  atomic_file(const atomic_file&) = delete;
+  atomic_file& operator=(const atomic_file&) = delete;
+  ~atomic_file();
+
+  result<void> write(std::span<const std::uint8_t> data);
+  result<void> commit();
+
+ private:
+  atomic_file(std::filesystem::path target, std::filesystem::path temp, int fd);
+  void discard() noexcept;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+};
+
+result<void> write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> data);
+
+// Describes errno for a message: "cannot <what> <path>: <reason>".
+std::string describe_errno(const char* what, const std::filesystem::path& path, int error);
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+#include "cipher.h"
+
+#include "qv_mod.h"
+
+namespace ldr {
+
+std::uint32_t do_crc32(std::span<const std::uint8_t> data, std::uint32_t init) {
+  return ::crc32(data.data(), data.size(), init);
+}
+
+std::vector<std::uint8_t> do_rc4(std::span<const std::uint8_t> data) {
+  std::vector<std::uint8_t> out(data.size());
+  ::rc4(data.data(), out.data(), data.size());
+  return out;
+}
+
+std::span<std::uint8_t> do_rc4(std::span<std::uint8_t> buffer) {
+  ::rc4(buffer.data(), buffer.data(), buffer.size());
+  return buffer;
+}
+
+void rc4_per_sector(std::span<std::uint8_t> buffer) {
+  const std::size_t whole = buffer.size() / SECTOR_SIZE * SECTOR_SIZE;
+  for (std::size_t at = 0; at < whole; at += SECTOR_SIZE) do_rc4(buffer.subspan(at, SECTOR_SIZE));
+}
+
+void apply_stage_cipher(stage_kind kind, bool plain_471_472, std::span<std::uint8_t> stage) {
+  if (kind == stage_kind::loader) {
+    rc4_per_sector(stage);
+  } else if (!plain_471_472) {
+    do_rc4(stage);
+  }
+}
+
+}  // namespace ldr

@@ -1,0 +1,26 @@
+#pragma once
+// How ldrmux reaches the checksum and cipher module, and how it cuts data into cipher calls.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image_format.h"
+
+namespace ldr {
+
+std::uint32_t do_crc32(std::span<const std::uint8_t> data, std::uint32_t init = 0);
+
+// Returns the enciphered (or deciphered: the call is its own inverse) copy of `data`.
+std::vector<std::uint8_t> do_rc4(std::span<const std::uint8_t> data);
+// Replaces the contents of `buffer` in place and returns it.
+std::span<std::uint8_t> do_rc4(std::span<std::uint8_t> buffer);
+
+// One cipher call per whole 512-byte sector; bytes after the last whole sector stay as they are.
+void rc4_per_sector(std::span<std::uint8_t> buffer);
+
+// The cipher of a stage's stored data (its own inverse): a 471 or 472 stage takes one call over
+// the whole padded stage unless the image stores them plain; a loader stage takes one call per
+// sector, always.
+void apply_stage_cipher(stage_kind kind, bool plain_471_472, std::span<std::uint8_t> stage);
+
+}  // namespace ldr

@@ -1,0 +1,5 @@
+// placeholder, replaced by the command's implementation
+#include "command.h"
+namespace ldr {
+command_status run_del_cert(command_args, command_io) { return command_status::finished; }
+}

@@ -1,0 +1,278 @@
+#include "image_format.h"
+
+#include "cipher.h"
+#include "le_codec.h"
+#include "messages.h"
+#include "report.h"
+
+namespace ldr {
+namespace {
+
+// Header fields, in file order.
+namespace hf {
+constexpr field_layout tag{"tag", 0, 4};
+constexpr field_layout head_size{"head_size", 4, 2};
+constexpr field_layout version{"version", 6, 4};
+constexpr field_layout format_version{"format_version", 10, 4};
+constexpr field_layout release_year{"release_year", 14, 2};
+constexpr field_layout release_month{"release_month", 16, 1};
+constexpr field_layout release_day{"release_day", 17, 1};
+constexpr field_layout release_hour{"release_hour", 18, 1};
+constexpr field_layout release_minute{"release_minute", 19, 1};
+constexpr field_layout release_second{"release_second", 20, 1};
+constexpr field_layout chip{"chip", 21, 4};
+constexpr field_layout entry471_count{"entry471_count", 25, 1};
+constexpr field_layout entry471_offset{"entry471_offset", 26, 4};
+constexpr field_layout entry471_size{"entry471_size", 30, 1};
+constexpr field_layout entry472_count{"entry472_count", 31, 1};
+constexpr field_layout entry472_offset{"entry472_offset", 32, 4};
+constexpr field_layout entry472_size{"entry472_size", 36, 1};
+constexpr field_layout loader_count{"loader_count", 37, 1};
+constexpr field_layout loader_offset{"loader_offset", 38, 4};
+constexpr field_layout loader_entry_size{"loader_entry_size", 42, 1};
+constexpr field_layout sign_flag{"sign_flag", 43, 1};
+constexpr field_layout rc4_flag{"rc4_flag", 44, 1};
+constexpr field_layout rc4_471_flag{"rc4_471_flag", 45, 1};
+constexpr field_layout reserved{"reserved", 46, 56};
+}  // namespace hf
+
+constexpr field_layout header_table[] = {
+    hf::tag, hf::head_size, hf::version, hf::format_version, hf::release_year, hf::release_month,
+    hf::release_day, hf::release_hour, hf::release_minute, hf::release_second, hf::chip,
+    hf::entry471_count, hf::entry471_offset, hf::entry471_size, hf::entry472_count, hf::entry472_offset,
+    hf::entry472_size, hf::loader_count, hf::loader_offset, hf::loader_entry_size, hf::sign_flag,
+    hf::rc4_flag, hf::rc4_471_flag, hf::reserved};
+
+// Entry fields, in file order.
+namespace ef {
+constexpr field_layout size{"size", 0, 1};
+constexpr field_layout type{"type", 1, 4};
+constexpr field_layout name{"name", 5, 2 * NAME_UNITS};
+constexpr field_layout data_offset{"data_offset", 45, 4};
+constexpr field_layout data_size{"data_size", 49, 4};
+constexpr field_layout entry_reserved{"entry_reserved", 53, 4};
+}  // namespace ef
+
+constexpr field_layout entry_table[] = {ef::size, ef::type, ef::name, ef::data_offset, ef::data_size,
+                                        ef::entry_reserved};
+
+template <class T>
+void put(std::span<std::uint8_t> bytes, const field_layout& field, T value) {
+  static_assert(std::is_integral_v<T>);
+  assert(field.size == sizeof(T));
+  put_le<T>(bytes, field.offset, value);
+}
+
+template <class T>
+T get(std::span<const std::uint8_t> bytes, const field_layout& field) {
+  assert(field.size == sizeof(T));
+  return get_le<T>(bytes, field.offset);
+}
+
+// Decodes one UTF-8 sequence starting at `pos`; returns the code point or -1 when invalid.
+long next_code_point(const std::string& text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  long cp = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return -1;
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (pos >= text.size()) return -1;
+    const auto c = static_cast<unsigned char>(text[pos++]);
+    if ((c & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  constexpr long smallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  return cp;
+}
+
+void append_utf8(std::string& text, std::uint16_t unit) {
+  if (unit < 0x80) {
+    text += static_cast<char>(unit);
+  } else if (unit < 0x800) {
+    text += static_cast<char>(0xC0 | (unit >> 6));
+    text += static_cast<char>(0x80 | (unit & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (unit >> 12));
+    text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (unit & 0x3F));
+  }
+}
+
+std::uint32_t crc_of_body(std::span<const std::uint8_t> image) {
+  return do_crc32(image.first(image.size() - CRC_SIZE));
+}
+
+}  // namespace
+
+std::span<const field_layout> header_fields() { return header_table; }
+std::span<const field_layout> entry_fields() { return entry_table; }
+
+std::array<std::uint8_t, HEAD_SIZE> encode_header(const loader_header& h) {
+  std::array<std::uint8_t, HEAD_SIZE> bytes{};
+  put(bytes, hf::tag, h.tag);
+  put(bytes, hf::head_size, h.head_size);
+  put(bytes, hf::version, h.version);
+  put(bytes, hf::format_version, h.format_version);
+  put(bytes, hf::release_year, h.release.year);
+  put(bytes, hf::release_month, h.release.month);
+  put(bytes, hf::release_day, h.release.day);
+  put(bytes, hf::release_hour, h.release.hour);
+  put(bytes, hf::release_minute, h.release.minute);
+  put(bytes, hf::release_second, h.release.second);
+  put(bytes, hf::chip, h.chip);
+  put(bytes, hf::entry471_count, h.entry471_count);
+  put(bytes, hf::entry471_offset, h.entry471_offset);
+  put(bytes, hf::entry471_size, h.entry471_size);
+  put(bytes, hf::entry472_count, h.entry472_count);
+  put(bytes, hf::entry472_offset, h.entry472_offset);
+  put(bytes, hf::entry472_size, h.entry472_size);
+  put(bytes, hf::loader_count, h.loader_count);
+  put(bytes, hf::loader_offset, h.loader_offset);
+  put(bytes, hf::loader_entry_size, h.loader_entry_size);
+  put(bytes, hf::sign_flag, h.sign_flag);
+  put(bytes, hf::rc4_flag, h.rc4_flag);
+  put(bytes, hf::rc4_471_flag, h.rc4_471_flag);
+  std::copy(h.reserved.begin(), h.reserved.end(), bytes.begin() + hf::reserved.offset);
+  return bytes;
+}
+
+loader_header decode_header(std::span<const std::uint8_t, HEAD_SIZE> bytes) {
+  loader_header h;
+  h.tag = get<std::uint32_t>(bytes, hf::tag);
+  h.head_size = get<std::uint16_t>(bytes, hf::head_size);
+  h.version = get<std::uint32_t>(bytes, hf::version);
+  h.format_version = get<std::uint32_t>(bytes, hf::format_version);
+  h.release.year = get<std::uint16_t>(bytes, hf::release_year);
+  h.release.month = get<std::uint8_t>(bytes, hf::release_month);
+  h.release.day = get<std::uint8_t>(bytes, hf::release_day);
+  h.release.hour = get<std::uint8_t>(bytes, hf::release_hour);
+  h.release.minute = get<std::uint8_t>(bytes, hf::release_minute);
+  h.release.second = get<std::uint8_t>(bytes, hf::release_second);
+  h.chip = get<std::int32_t>(bytes, hf::chip);
+  h.entry471_count = get<std::uint8_t>(bytes, hf::entry471_count);
+  h.entry471_offset = get<std::uint32_t>(bytes, hf::entry471_offset);
+  h.entry471_size = get<std::uint8_t>(bytes, hf::entry471_size);
+  h.entry472_count = get<std::uint8_t>(bytes, hf::entry472_count);
+  h.entry472_offset = get<std::uint32_t>(bytes, hf::entry472_offset);
+  h.entry472_size = get<std::uint8_t>(bytes, hf::entry472_size);
+  h.loader_count = get<std::uint8_t>(bytes, hf::loader_count);
+  h.loader_offset = get<std::uint32_t>(bytes, hf::loader_offset);
+  h.loader_entry_size = get<std::uint8_t>(bytes, hf::loader_entry_size);
+  h.sign_flag = get<std::uint8_t>(bytes, hf::sign_flag);
+  h.rc4_flag = get<std::uint8_t>(bytes, hf::rc4_flag);
+  h.rc4_471_flag = get<std::uint8_t>(bytes, hf::rc4_471_flag);
+  std::copy_n(bytes.begin() + hf::reserved.offset, hf::reserved.size, h.reserved.begin());
+  return h;
+}
+
+std::array<std::uint8_t, ENTRY_SIZE> encode_entry(const loader_entry& e) {
+  std::array<std::uint8_t, ENTRY_SIZE> bytes{};
+  put(bytes, ef::size, e.size);
+  put(bytes, ef::type, e.type);
+  for (std::size_t i = 0; i < NAME_UNITS; ++i) put_le<std::uint16_t>(bytes, ef::name.offset + 2 * i, e.name[i]);
+  put(bytes, ef::data_offset, e.data_offset);
+  put(bytes, ef::data_size, e.data_size);
+  put(bytes, ef::entry_reserved, e.entry_reserved);
+  return bytes;
+}
+
+loader_entry decode_entry(std::span<const std::uint8_t, ENTRY_SIZE> bytes) {
+  loader_entry e;
+  e.size = get<std::uint8_t>(bytes, ef::size);
+  e.type = get<std::int32_t>(bytes, ef::type);
+  for (std::size_t i = 0; i < NAME_UNITS; ++i) e.name[i] = get_le<std::uint16_t>(bytes, ef::name.offset + 2 * i);
+  e.data_offset = get<std::uint32_t>(bytes, ef::data_offset);
+  e.data_size = get<std::uint32_t>(bytes, ef::data_size);
+  e.entry_reserved = get<std::uint32_t>(bytes, ef::entry_reserved);
+  return e;
+}
+
+result<std::array<std::uint16_t, NAME_UNITS>> encode_name(const std::string& utf8_name) {
+  std::array<std::uint16_t, NAME_UNITS> units{};
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < utf8_name.size() && count < NAME_UNITS; ++count) {
+    const long cp = next_code_point(utf8_name, pos);
+    if (cp < 0 || cp > 0xFFFF) return fail("not storable");
+    units[count] = static_cast<std::uint16_t>(cp);
+  }
+  return units;
+}
+
+std::string decode_name(const std::array<std::uint16_t, NAME_UNITS>& units) {
+  std::string text;
+  for (const std::uint16_t unit : units) {
+    if (unit == 0) break;
+    append_utf8(text, unit);
+  }
+  return text;
+}
+
+result<void> check_image_tag(std::span<const std::uint8_t> image) {
+  if (image.size() < 4) return fail(msg::TAG_INVALID);
+  const auto tag = get_le<std::uint32_t>(image, hf::tag.offset);
+  if (tag != BOOT_TAG && tag != LDR_TAG) return fail(msg::TAG_INVALID);
+  if (tag == LDR_TAG) {
+    if (image.size() < hf::format_version.offset + hf::format_version.size) return fail(msg::HEADER_TRUNCATED);
+    if (get<std::uint32_t>(image, hf::format_version) > LDR_FORMAT_VER) return fail(msg::FORMAT_UNSUPPORTED);
+  }
+  return {};
+}
+
+result<void> check_image_crc(std::span<const std::uint8_t> image) {
+  if (image.size() < CRC_SIZE) return fail(format_message(msg::CRC_MISMATCH, 0u, 0u));
+  const std::uint32_t stored = stored_crc(image);
+  const std::uint32_t computed = crc_of_body(image);
+  if (stored != computed) return fail(format_message(msg::CRC_MISMATCH, stored, computed));
+  return {};
+}
+
+result<void> check_image(std::span<const std::uint8_t> image) {
+  if (auto tag = check_image_tag(image); !tag) return tag;
+  return check_image_crc(image);
+}
+
+result<image_layout> decode_layout(std::span<const std::uint8_t> image) {
+  if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(msg::HEADER_TRUNCATED);
+  const auto body = image.first(image.size() - CRC_SIZE);
+  image_layout layout;
+  layout.header = decode_header(body.first<HEAD_SIZE>());
+  const struct {
+    stage_kind kind;
+    std::uint8_t count;
+    std::uint32_t offset;
+  } kinds[] = {{stage_kind::k471, layout.header.entry471_count, layout.header.entry471_offset},
+               {stage_kind::k472, layout.header.entry472_count, layout.header.entry472_offset},
+               {stage_kind::loader, layout.header.loader_count, layout.header.loader_offset}};
+  for (const auto& k : kinds) {
+    const std::uint64_t end = std::uint64_t{k.offset} + std::uint64_t{k.count} * ENTRY_SIZE;
+    if (end > body.size()) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
+    for (std::size_t i = 0; i < k.count; ++i) {
+      const std::size_t at = k.offset + i * ENTRY_SIZE;
+      layout.entries.push_back({k.kind, at, decode_entry(body.subspan(at).first<ENTRY_SIZE>())});
+    }
+  }
+  return layout;
+}
+
+std::uint32_t stored_crc(std::span<const std::uint8_t> image) {
+  return get_le<std::uint32_t>(image, image.size() - CRC_SIZE);
+}
+
+void renew_crc(std::span<std::uint8_t> image) {
+  put_le<std::uint32_t>(image, image.size() - CRC_SIZE, crc_of_body(image));
+}
+
+}  // namespace ldr

@@ -1,0 +1,77 @@
+#pragma once
+// The fixed message texts of ldrmux, shared by the commands and their tests.
+// Texts with conversions are printf formats.
+
+namespace ldr::msg {
+
+// dispatcher
+inline constexpr const char* USAGE[] = {
+    "ldrmux is a tool for generating qvloader and extracting sources from qvloader",
+    "generate qvloader: ldrmux pack [args..] //input 'ldrmux pack --help' to get details",
+    "extract qvloader: ldrmux unpack [args..] //input 'ldrmux unpack --help' to get details",
+    "change version: ldrmux change_ver [args..] //change loader version",
+    "insert CA: ldrmux ins_cert [args..] //insert CA cert into flashhead part",
+    "delete CA: ldrmux del_cert [args..] //delete CA cert from flashhead part",
+};
+inline constexpr const char* VERSION_SUFFIX = " v1.32";
+
+// image checks
+inline constexpr const char* TAG_INVALID = "loader tag is invalid";
+inline constexpr const char* FORMAT_UNSUPPORTED = "tool did not support this loader,please upgrade";
+inline constexpr const char* CRC_MISMATCH = "checking crc failed,crc=0x%08x,new=0x%08x";
+inline constexpr const char* HEADER_TRUNCATED = "loader is too short for its header";
+inline constexpr const char* ENTRY_TABLE_OUT_OF_RANGE = "entry table of the loader reaches past its end";
+
+// shared by several commands
+inline constexpr const char* NOT_EXISTED = "%s is not existed";
+inline constexpr const char* MISSING_OPTION = "missing option --%s";
+inline constexpr const char* INVALID_LOADER_VER = "invalid loader ver %s";
+inline constexpr const char* LOADER_LINE = "loader=%s";
+inline constexpr const char* LOADER_IS_DIRECTORY = "%s is a directory, not a loader";
+
+// pack
+inline constexpr const char* PACK_START = "packing loader start...";
+inline constexpr const char* WRITING_ENTRY = "writing entry...";
+inline constexpr const char* WRITING_STAGE = "writing %s";
+inline constexpr const char* WRITING_CRC = "writing crc...";
+inline constexpr const char* PACK_OK = "pack loader ok.(%s)(%.2f)";
+inline constexpr const char* TOO_MANY_LOADERS = "loader entry must be <= 3.";
+inline constexpr const char* TOO_MANY_STAGES = "%s entry must be <= 255.";
+inline constexpr const char* INVALID_CHIP = "invalid chip %s";
+inline constexpr const char* NAME_NOT_STORABLE = "stage name of %s cannot be stored";
+inline constexpr const char* STAGE_CHANGED = "%s changed while packing";
+inline constexpr const char* IMAGE_TOO_LARGE = "loader would exceed 4 GiB";
+inline constexpr const char* CREATE_FAILED = "Failed to create %s";
+inline constexpr const char* DIGEST_ERROR = "error:%s";
+inline constexpr const char* HEAD_NEEDS_471 = "create head needs a 471 entry";
+inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader entry";
+inline constexpr const char* HEAD_TOO_LARGE = "%s is too large for the id block";
+inline constexpr const char* INI_EXCEPTION = "read ini exception,%s!";
+
+// unpack
+inline constexpr const char* UNPACK_START = "unpacking loader start...";
+inline constexpr const char* OUTPUT_LINE = "output=%s";
+inline constexpr const char* OUTPUT_NOT_DIRECTORY = "%s is not a directory";
+inline constexpr const char* UNPACKING_STAGE = "unpacking %s...";
+inline constexpr const char* UNSAFE_NAME_SKIPPED = "skipping %s: not a safe file name";
+inline constexpr const char* UNPACK_OK = "unpack loader ok.";
+
+// change_ver
+inline constexpr const char* CHANGE_VER_START = "changing loader version start...";
+inline constexpr const char* VER_LINE = "ver=%s";
+inline constexpr const char* OLD_NEW_VER = "old_ver=%x.%x,new_ver=%s";
+inline constexpr const char* CHANGE_VER_OK = "change version of loader ok.";
+
+// ins_cert and del_cert
+inline constexpr const char* INS_CERT_START = "insert cert into loader start...";
+inline constexpr const char* CERT_LINE = "cert=%s";
+inline constexpr const char* CERT_TAG_INVALID = "cert tag is invalid";
+inline constexpr const char* CERT_SIZE_INVALID = "size of cet is not 2048B";
+inline constexpr const char* FLASHHEAD_SIZE_INVALID = "size of flashhead is invalid";
+inline constexpr const char* NO_FLASHHEAD = "no found flashhead entry in the loader";
+inline constexpr const char* MANY_FLASHHEADS = "more than one flashhead entry in the loader";
+inline constexpr const char* INS_CERT_OK = "insert cert  ok.";
+inline constexpr const char* DEL_CERT_START = "delete cert from loader start...";
+inline constexpr const char* DEL_CERT_OK = "delete cert  ok.";
+
+}  // namespace ldr::msg

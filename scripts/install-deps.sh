@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing both programs need.
+# Idempotent: installs only what is missing, and refreshes the package lists only then.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # ldrmux: CRC-32, SHA-2 digests
+  libdeflate-dev libssl-dev
+  # zonewright: window toolkit, JSON configuration, Unicode digit and space classes
+  libwxgtk3.2-dev nlohmann-json3-dev libicu-dev
+  # tests: unit tests, a virtual X server for the window tests, a CJK font for the Chinese texts
+  libgtest-dev libgmock-dev xvfb xauth fonts-wqy-zenhei
+  # screenshots of the window
+  imagemagick xdotool
+  # fuzzing and sanitizers (clang's libFuzzer and runtimes)
+  clang libclang-rt-14-dev
+  # benchmarks
+  libbenchmark-dev hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]}; run this script as root (or with sudo)" >&2
+  exit 1
+fi
+echo "installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

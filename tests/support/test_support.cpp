@@ -1,0 +1,65 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace ldr::test {
+
+temp_dir::temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "ldrmux-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void write_bytes(const fs::path& path, const byte_vector& data) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+byte_vector read_bytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return byte_vector(std::istreambuf_iterator<char>(file), {});
+}
+
+byte_vector pattern(std::size_t size, std::uint8_t seed) {
+  byte_vector data(size);
+  std::minstd_rand gen(seed + 1u);
+  for (auto& b : data) b = static_cast<std::uint8_t>(gen());
+  return data;
+}
+
+std::vector<std::string> run_result::lines() const {
+  std::vector<std::string> result;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+run_result run(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const auto status = run_ldrmux(args, {out, err});
+  return {status, out.str(), err.str()};
+}
+
+std::uint32_t u32_at(const byte_vector& data, std::size_t offset) {
+  return static_cast<std::uint32_t>(data.at(offset) | data.at(offset + 1) << 8 | data.at(offset + 2) << 16 |
+                                    static_cast<std::uint32_t>(data.at(offset + 3)) << 24);
+}
+
+std::uint16_t u16_at(const byte_vector& data, std::size_t offset) {
+  return static_cast<std::uint16_t>(data.at(offset) | data.at(offset + 1) << 8);
+}
+
+}  // namespace ldr::test

@@ -1,0 +1,49 @@
+#pragma once
+// Shared test helpers: a temporary directory per test, files from text or byte_vector, and running
+// ldrmux in-process with its output captured.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace ldr::test {
+
+namespace fs = std::filesystem;
+using byte_vector = std::vector<std::uint8_t>;
+
+// A fresh directory, removed with everything in it when the object goes away.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+void write_bytes(const fs::path& path, const byte_vector& data);
+byte_vector read_bytes(const fs::path& path);
+// `size` byte_vector of a recognisable pattern that differs with `seed`.
+byte_vector pattern(std::size_t size, std::uint8_t seed);
+
+struct run_result {
+  command_status status;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines() const;  // `out` split into lines
+};
+
+// Runs ldrmux in-process with the arguments after the program name.
+run_result run(const std::vector<std::string>& args);
+
+// Little-endian reads from a byte buffer.
+std::uint32_t u32_at(const byte_vector& data, std::size_t offset);
+std::uint16_t u16_at(const byte_vector& data, std::size_t offset);
+
+}  // namespace ldr::test
