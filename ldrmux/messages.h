@@ -45,7 +45,7 @@ inline constexpr const char* CREATE_FAILED = "Failed to create %s";
 inline constexpr const char* DIGEST_ERROR = "error:%s";
 inline constexpr const char* HEAD_NEEDS_471 = "create head needs a 471 entry";
 inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader entry";
-inline constexpr const char* HEAD_TOO_LARGE = "%s is too large for the id block";
+inline constexpr const char* HEAD_TOO_LARGE = "%s does not fit in an id block (sizes and offsets are limited to 65535 sectors)";
 inline constexpr const char* INI_EXCEPTION = "read ini exception,%s!";
 
 // unpack
@@ -70,6 +70,7 @@ inline constexpr const char* CERT_SIZE_INVALID = "size of cet is not 2048B";
 inline constexpr const char* FLASHHEAD_SIZE_INVALID = "size of flashhead is invalid";
 inline constexpr const char* NO_FLASHHEAD = "no found flashhead entry in the loader";
 inline constexpr const char* MANY_FLASHHEADS = "more than one flashhead entry in the loader";
+inline constexpr const char* FLASHHEAD_OUT_OF_RANGE = "flashhead stage reaches past the end of the loader";
 inline constexpr const char* INS_CERT_OK = "insert cert  ok.";
 inline constexpr const char* DEL_CERT_START = "delete cert from loader start...";
 inline constexpr const char* DEL_CERT_OK = "delete cert  ok.";

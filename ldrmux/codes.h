@@ -1,0 +1,21 @@
+#pragma once
+// Chip and version codes: the header stores the target chip and the loader version as 32-bit
+// numbers; users give them as text (QV7085, 1.32).
+#include <cstdint>
+#include <string>
+
+namespace ldr {
+
+inline constexpr std::int64_t INVALID_CODE = -1;
+
+// A chip name: "qv" or "qn" (any case) and a rest of 2 to 4 characters, either a family from the
+// table or characters that fill the code from its most significant byte down. −1 when invalid.
+std::int64_t convert_chip(const std::string& chip);
+
+// A version "major.minor", both decimal: (major << 8) + minor, masked to 32 bits. −1 when invalid.
+std::int64_t convert_loader_ver(const std::string& ver);
+
+// True when every character is a hexadecimal digit (also for empty text).
+bool is_hex_string(const std::string& text);
+
+}  // namespace ldr

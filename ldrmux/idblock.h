@@ -1,0 +1,46 @@
+#pragma once
+// ID blocks (NEW_IDB): 2048-byte descriptors listing up to four boot images by position and size
+// in 512-byte sectors, each with a digest, and ending with a digest of the block itself.
+//
+//   0     "QVNS", 4 zero bytes, (image count << 16) + 384, digest kind (1 SHA-256, 2 SHA-512)
+//   120   four image records of 88 bytes: (sectors << 16) + offset, 0xFFFFFFFF, 0, number, 8 zero
+//         bytes, 64-byte digest (SHA-256 uses the first 32)
+//   1536  digest of bytes 0..1535
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ldr_types.h"
+#include "pack_job.h"
+
+namespace ldr {
+
+inline constexpr std::size_t IDB_SIZE = 2048;
+inline constexpr std::size_t IDB_MAX_IMAGES = 4;
+inline constexpr std::size_t IDB_RECORDS_OFFSET = 120;
+inline constexpr std::size_t IDB_RECORD_SIZE = 88;
+inline constexpr std::size_t IDB_RECORD_DIGEST_OFFSET = 24;
+inline constexpr std::size_t IDB_DIGESTED_SIZE = 1536;
+
+enum class digest_kind : std::uint32_t { none = 0, sha256 = 1, sha512 = 2 };
+
+// "sha256" or "sha512" in any letter case; anything else computes no digest.
+digest_kind digest_kind_of(const std::string& hash_type);
+
+// The block for the given image contents. A digest that cannot be computed is left zero and its
+// error text is appended to `digest_errors`. Fails with the index of the first image whose size or
+// offset in sectors does not fit its 16 bits.
+std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert,
+                                  digest_kind kind, std::vector<std::string>& digest_errors);
+
+// Reads the image files and writes their block to `out_image` (creating or replacing it).
+// Digest errors are printed as "error:%s"; the block is still written.
+result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
+                                const std::string& hash_type, const std::string& out_image, std::ostream& out);
+
+// Creates UsbHead.bin and FlashHead.bin for a pack job and adds them to its stage lists.
+result<void> create_pack_heads(pack_job& job, std::ostream& out);
+
+}  // namespace ldr
