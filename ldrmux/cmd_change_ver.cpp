@@ -1,5 +1,66 @@
-// placeholder, replaced by the command's implementation
+// ldrmux change_ver: puts a new loader version into an image's header and renews its checksum.
+#include <filesystem>
+
+#include "codes.h"
 #include "command.h"
+#include "loader_file.h"
+#include "messages.h"
+#include "options.h"
+#include "report.h"
+#include "version_change.h"
+
 namespace ldr {
-command_status run_change_ver(command_args, command_io) { return command_status::finished; }
+namespace {
+
+constexpr option_spec change_ver_options[] = {
+    {"loader", arity::one, "qv loader to change"},
+    {"loader_ver", arity::one, "version like as xx.xx"},
+};
+constexpr parser_spec change_ver_parser{"ldrmux change_ver", "change loader version", false, change_ver_options};
+
+result<void> change_loader_version(const std::string& loader, const std::string& ver_text, std::uint32_t code,
+                                   std::ostream& out) {
+  auto image = read_image_to_change(loader);
+  if (!image) return fail(image.error());
+  auto changed = change_version(*image, code);
+  if (!changed) return fail(changed.error());
+  say(out, format_message(msg::OLD_NEW_VER, (changed->old_version >> 8) & 0xFFu, changed->old_version & 0xFFu,
+                          ver_text.c_str()));
+  return write_file_atomic(loader, changed->image);
 }
+
+}  // namespace
+
+command_status run_change_ver(command_args args, command_io io) {
+  auto options = parse_options(change_ver_parser, args, io);
+  if (!options) return options.error();
+  say(io.out, msg::CHANGE_VER_START);
+  for (const char* needed : {"loader", "loader_ver"}) {
+    if (!options->has(needed)) {
+      say(io.out, format_message(msg::MISSING_OPTION, needed));
+      return command_status::finished;
+    }
+  }
+  const std::string loader = *options->value("loader");
+  const std::string ver_text = *options->value("loader_ver");
+  std::error_code ec;
+  if (!std::filesystem::exists(loader, ec)) {
+    say(io.out, format_message(msg::NOT_EXISTED, loader.c_str()));
+    return command_status::finished;
+  }
+  const std::int64_t code = convert_loader_ver(ver_text);
+  if (code == INVALID_CODE) {
+    say(io.out, format_message(msg::INVALID_LOADER_VER, ver_text.c_str()));
+    return command_status::finished;
+  }
+  say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
+  say(io.out, format_message(msg::VER_LINE, ver_text.c_str()));
+  if (auto changed = change_loader_version(loader, ver_text, static_cast<std::uint32_t>(code), io.out); !changed) {
+    say(io.out, changed.error());
+    return command_status::finished;
+  }
+  say(io.out, msg::CHANGE_VER_OK);
+  return command_status::finished;
+}
+
+}  // namespace ldr

@@ -1,5 +1,54 @@
-// placeholder, replaced by the command's implementation
+// ldrmux del_cert: cuts the certificate off an image's FlashHead stage.
+#include <filesystem>
+
+#include "cert_stage.h"
 #include "command.h"
+#include "loader_file.h"
+#include "messages.h"
+#include "options.h"
+#include "report.h"
+
 namespace ldr {
-command_status run_del_cert(command_args, command_io) { return command_status::finished; }
+namespace {
+
+constexpr option_spec del_cert_options[] = {
+    {"loader", arity::one, "qvloader"},
+};
+constexpr parser_spec del_cert_parser{"ldrmux del_cert", "delete cert from qvloader", false, del_cert_options};
+
+// An image without a certificate is left untouched.
+result<void> delete_cert_file(const std::string& loader) {
+  auto image = read_image_to_change(loader);
+  if (!image) return fail(image.error());
+  auto changed = delete_cert(*image);
+  if (!changed) return fail(changed.error());
+  if (!*changed) return {};
+  return write_file_atomic(loader, **changed);
 }
+
+}  // namespace
+
+command_status run_del_cert(command_args args, command_io io) {
+  auto options = parse_options(del_cert_parser, args, io);
+  if (!options) return options.error();
+  say(io.out, msg::DEL_CERT_START);
+  if (!options->has("loader")) {
+    say(io.out, format_message(msg::MISSING_OPTION, "loader"));
+    return command_status::finished;
+  }
+  const std::string loader = *options->value("loader");
+  std::error_code ec;
+  if (!std::filesystem::exists(loader, ec)) {
+    say(io.out, format_message(msg::NOT_EXISTED, loader.c_str()));
+    return command_status::finished;
+  }
+  say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
+  if (auto deleted = delete_cert_file(loader); !deleted) {
+    say(io.out, deleted.error());
+    return command_status::finished;
+  }
+  say(io.out, msg::DEL_CERT_OK);
+  return command_status::finished;
+}
+
+}  // namespace ldr
