@@ -1,0 +1,152 @@
+// ldrmux unpack: every stage deciphered into its own file, and every way it refuses.
+#include <gtest/gtest.h>
+
+#include "cipher.h"
+#include "image_builder.h"
+#include "messages.h"
+#include "report.h"
+
+namespace ldr::test {
+namespace {
+
+class Unpack : public ::testing::Test {
+ protected:
+  temp_dir dir;
+  fs::path image_path = dir / "loader.img";
+  fs::path out_dir = dir / "out";
+
+  void SetUp() override { fs::create_directory(out_dir); }
+
+  run_result unpack(const std::string& output) {
+    return run({"unpack", "--loader", image_path.string(), "--output", output});
+  }
+  std::vector<std::string> written_files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out_dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(Unpack, WritesEveryStageDecipheredAtItsStoredSize) {
+  const auto ddr = pattern(100, 1), usb = pattern(2049, 2), data = pattern(3000, 3), boot = pattern(2048, 4);
+  for (const std::uint8_t plain_471 : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(plain_471 ? "471/472 stored plain" : "471/472 enciphered whole");
+    write_bytes(image_path, build_image({.rc4_471_flag = plain_471,
+                                         .stages = {{stage_kind::k471, "ddr", ddr},
+                                                    {stage_kind::k472, "usbplug", usb},
+                                                    {stage_kind::loader, "FlashData", data},
+                                                    {stage_kind::loader, "FlashBoot", boot}}}));
+    const auto result = unpack(out_dir.string());
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{
+                                  "unpacking loader start...", "loader=" + image_path.string(),
+                                  "output=" + out_dir.string() + "/", "unpacking ddr...", "unpacking usbplug...",
+                                  "unpacking FlashData...", "unpacking FlashBoot...", "unpack loader ok."}));
+    EXPECT_EQ(read_bytes(out_dir / "ddr.bin"), padded(ddr));  // 2048 bytes, zero fill after the 100
+    EXPECT_EQ(read_bytes(out_dir / "usbplug.bin"), padded(usb));
+    EXPECT_EQ(read_bytes(out_dir / "FlashData.bin"), padded(data));
+    EXPECT_EQ(read_bytes(out_dir / "FlashBoot.bin"), padded(boot));
+  }
+}
+
+TEST_F(Unpack, TheCipherFollowsTheFlagForEarlyStagesOnly) {
+  // Built by hand: a loader stage is always deciphered per sector, whatever rc4_flag says; a 471
+  // stage is taken as stored when rc4_471_flag is set.
+  const auto stage = pattern(2048, 5);
+  write_bytes(image_path, build_image({.rc4_flag = 1, .rc4_471_flag = 1,
+                                       .stages = {{stage_kind::k471, "ddr", stage}, {stage_kind::loader, "FlashData", stage}}}));
+  const auto image = read_bytes(image_path);
+  const byte_vector stored_471(image.begin() + 102 + 2 * 57, image.begin() + 102 + 2 * 57 + 2048);
+  EXPECT_EQ(stored_471, stage);
+  unpack(out_dir.string());
+  EXPECT_EQ(read_bytes(out_dir / "ddr.bin"), stage);
+  EXPECT_EQ(read_bytes(out_dir / "FlashData.bin"), stage);
+  byte_vector per_sector = stage;
+  rc4_per_sector(per_sector);
+  const byte_vector stored_loader(image.begin() + 102 + 2 * 57 + 2048, image.end() - 4);
+  EXPECT_EQ(stored_loader, per_sector);
+}
+
+TEST_F(Unpack, OutputWithAndWithoutTrailingSeparatorGiveTheSameFiles) {
+  write_bytes(image_path, build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}}));
+  unpack(out_dir.string());
+  const auto without = read_bytes(out_dir / "ddr.bin");
+  fs::remove(out_dir / "ddr.bin");
+  const auto result = unpack(out_dir.string() + "/");
+  EXPECT_EQ(result.lines()[2], "output=" + out_dir.string() + "/");
+  EXPECT_EQ(read_bytes(out_dir / "ddr.bin"), without);
+}
+
+TEST_F(Unpack, HostileNamesNeverLeaveTheOutputDirectory) {
+  write_bytes(image_path, build_image({.stages = {{stage_kind::k471, "../escape", pattern(10, 1)},
+                                                  {stage_kind::k472, "a/b", pattern(10, 2)},
+                                                  {stage_kind::loader, "..\\win", pattern(10, 3)},
+                                                  {stage_kind::loader, "..", pattern(10, 4)},
+                                                  {stage_kind::loader, "ok\x01", pattern(10, 5)}}}));
+  const auto result = unpack(out_dir.string());
+  const auto lines = result.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping ../escape: not a safe file name"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping a/b: not a safe file name"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping ..\\win: not a safe file name"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "unpacking ok?..."), lines.end()) << "control characters are not printed";
+  EXPECT_EQ(lines.back(), msg::UNPACK_OK);
+  // ".." plus ".bin" is an ordinary file name inside the directory.
+  EXPECT_EQ(written_files(), (std::vector<std::string>{"...bin", "ok\x01.bin"}));
+  EXPECT_FALSE(fs::exists(dir / "escape.bin"));
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.bin"));
+}
+
+TEST_F(Unpack, AStageReachingPastTheEndYieldsWhatIsThere) {
+  auto image = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}, {stage_kind::loader, "FlashData", pattern(10, 2)}}});
+  // Claim a larger last stage than the file holds.
+  const std::size_t size_field = 102 + 57 + 49;
+  image[size_field + 1] = 0x40;  // data_size 0x4000 + ...
+  renew_crc(image);
+  write_bytes(image_path, image);
+  const auto result = unpack(out_dir.string());
+  EXPECT_EQ(result.lines().back(), msg::UNPACK_OK);
+  const std::size_t stage_start = 102 + 2 * 57 + 2048;
+  EXPECT_EQ(fs::file_size(out_dir / "FlashData.bin"), image.size() - stage_start);
+}
+
+TEST_F(Unpack, RefusalsEndWithOneLineAndWriteNothing) {
+  const auto good = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
+  auto bad_crc = good;
+  bad_crc.back() ^= 0xFF;
+  auto bad_tag = good;
+  bad_tag[0] = 'b';
+  byte_vector truncated(good.begin(), good.begin() + 60);
+  truncated.resize(64);
+  renew_crc(truncated);
+  struct refusal_case {
+    const char* name;
+    std::optional<byte_vector> image;  // nullopt: no file at the loader path
+    std::vector<std::string> args;      // empty: the usual arguments
+    std::string last_line;
+  };
+  const std::string loader = image_path.string(), out = out_dir.string();
+  const refusal_case cases[] = {
+      {"missing loader", std::nullopt, {}, loader + " is not existed"},
+      {"missing output", good, {"unpack", "--loader", loader, "--output", out + "/nope"}, out + "/nope is not existed"},
+      {"output is a file", good, {"unpack", "--loader", loader, "--output", loader}, loader + " is not a directory"},
+      {"loader is a directory", good, {"unpack", "--loader", out, "--output", out}, out + " is a directory, not a loader"},
+      {"no --loader", good, {"unpack", "--output", out}, "missing option --loader"},
+      {"no --output", good, {"unpack", "--loader", loader}, "missing option --output"},
+      {"bad checksum", bad_crc, {}, "checking crc failed,crc=0x"},
+      {"bad tag", bad_tag, {}, msg::TAG_INVALID},
+      {"too short for its header", truncated, {}, msg::HEADER_TRUNCATED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(image_path);
+    if (c.image) write_bytes(image_path, *c.image);
+    const auto result = c.args.empty() ? unpack(out) : run(c.args);
+    EXPECT_EQ(result.status, command_status::finished);
+    ASSERT_FALSE(result.lines().empty());
+    EXPECT_EQ(result.lines().back().substr(0, c.last_line.size()), c.last_line);
+    EXPECT_TRUE(written_files().empty());
+  }
+}
+
+}  // namespace
+}  // namespace ldr::test
