@@ -241,6 +241,36 @@ TEST(Cert, MissingFilesAndOptions) {
   }
 }
 
+// The commands on an image from the pack command: the stages unpack as the files they came from.
+TEST(Cert, PackedImageTakesAndGivesBackItsCertificate) {
+  temp_dir dir;
+  const byte_vector cert = make_cert(90);
+  const std::vector<std::pair<std::string, byte_vector>> files = {
+      {"ddr.bin", pattern(3000, 91)}, {"usbplug.bin", pattern(5000, 92)}, {"fd.bin", pattern(4000, 93)},
+      {"fb.bin", pattern(2048, 94)}, {"fh.bin", ID_BLOCK}, {"c.cert", cert}};
+  for (const auto& [name, content] : files) write_bytes(dir / name, content);
+  const auto loader = dir / "loader.img";
+  ASSERT_EQ(run({"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", (dir / "ddr.bin").string(),
+                 "--entry_472", (dir / "usbplug.bin").string(), "--entry_loader", (dir / "fd.bin").string(),
+                 (dir / "fb.bin").string(), (dir / "fh.bin").string(), "--output", loader.string()})
+                .lines()
+                .back()
+                .rfind("pack loader ok.", 0),
+            0u);
+  const byte_vector packed = read_bytes(loader);
+
+  ASSERT_EQ(ins_cert(loader, dir / "c.cert").back(), "insert cert  ok.");
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(run({"unpack", "--loader", loader.string(), "--output", (dir / "out").string()}).lines().back(),
+            "unpack loader ok.");
+  EXPECT_EQ(read_bytes(dir / "out" / "FlashHead.bin"), concat(ID_BLOCK, cert));
+  EXPECT_EQ(read_bytes(dir / "out" / "FlashBoot.bin"), padded(pattern(2048, 94)));
+  EXPECT_EQ(read_bytes(dir / "out" / "usbplug.bin"), padded(pattern(5000, 92)));
+
+  ASSERT_EQ(del_cert(loader).back(), "delete cert  ok.");
+  EXPECT_EQ(read_bytes(loader), packed);
+}
+
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
