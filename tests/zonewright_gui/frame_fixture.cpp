@@ -1,0 +1,137 @@
+#include "frame_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+namespace zonewright_test {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "zonewright-gui-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary directory");
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path ResourceDir() { return ZONEWRIGHT_RESOURCE_DIR; }
+
+int NoModalDialogs::Enter(wxDialog* dialog) {
+  ADD_FAILURE() << "a modal dialog would block: " << dialog->GetTitle().utf8_str();
+  return wxID_CANCEL;
+}
+
+void FrameTest::SetUp() { no_modal_.Register(); }
+
+void FrameTest::TearDown() {
+  if (frame_ != nullptr) {
+    frame_->Destroy();
+    wxTheApp->ProcessIdle();  // deletes the frame
+  }
+  no_modal_.Unregister();
+}
+
+TestFrame& FrameTest::StartFrame(const std::string& config_json) {
+  WriteText(program_dir_ / "config.json", config_json);
+  frame_ = new TestFrame(wxString(program_dir_.path().string()));
+  EXPECT_TRUE(frame_->Start());
+  frame_->Show();
+  return *frame_;
+}
+
+TestFrame& FrameTest::StartEnglishFrame() {
+  fs::copy(ResourceDir() / "icon", program_dir_ / "icon", fs::copy_options::recursive);
+  return StartFrame(R"({"APP_VERSION": "v1.0", "LANGUAGE": "eng"})");
+}
+
+void FrameTest::Click(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+void FrameTest::ClickRadio(wxRadioButton* radio) {
+  radio->SetValue(true);
+  wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+  event.SetEventObject(radio);
+  event.SetInt(1);
+  radio->ProcessWindowEvent(event);
+}
+
+void FrameTest::RunMenu(wxMenuItem* item) {
+  wxCommandEvent event(wxEVT_MENU, item->GetId());
+  event.SetEventObject(frame_);
+  frame_->ProcessWindowEvent(event);
+}
+
+void FrameTest::Select(long row) {
+  frame_->m_listCtrl_partition->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void FrameTest::TypeSize(const wxString& text) { frame_->m_text_size->ChangeValue(text); }
+
+void FrameTest::TypeName(const wxString& text) { frame_->m_text_name->ChangeValue(text); }
+
+void FrameTest::Load(const fs::path& file) { frame_->OpenParameterFile(wxString(file.string())); }
+
+void FrameTest::Modify(const wxString& size, const wxString& name) {
+  TypeSize(size);
+  TypeName(name);
+  Click(frame_->m_button_modify);
+}
+
+bool FrameTest::RevokeEnabled() {
+  frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  return frame_->m_button_revoke->IsEnabled();
+}
+
+bool FrameTest::SaveEnabled() {
+  frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  return frame_->m_button_save->IsEnabled();
+}
+
+long FrameTest::SelectedRow() const {
+  return frame_->m_listCtrl_partition->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+std::vector<std::string> FrameTest::Rows() const {
+  const wxListCtrl* list = frame_->m_listCtrl_partition;
+  std::vector<std::string> rows;
+  for (long row = 0; row < list->GetItemCount(); ++row) {
+    std::string text;
+    for (int column = 0; column < 4; ++column) {
+      text += (column == 0 ? "" : "|") + std::string(list->GetItemText(row, column).utf8_str());
+    }
+    if (list->GetItemData(row) == 255) {
+      text += " hidden";
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+}  // namespace zonewright_test

@@ -1,0 +1,117 @@
+#pragma once
+// A real ParamFrameEx with its message boxes and pop-up menus recorded instead of shown, in a
+// program directory of the test's own making.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+
+#include "param_frame_ex.h"
+
+namespace zonewright_test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteText(const fs::path& path, const std::string& text);
+std::string ReadText(const fs::path& path);
+// The directory with the program's own config.json and pictures.
+fs::path ResourceDir();
+
+struct Message {
+  wxString text;
+  long icon;
+};
+
+class TestFrame : public ParamFrameEx {
+ public:
+  explicit TestFrame(const wxString& program_dir) : ParamFrameEx(nullptr, program_dir) {}
+
+  using ParamFrameEx::m_button_modify;
+  using ParamFrameEx::m_button_revoke;
+  using ParamFrameEx::m_button_save;
+  using ParamFrameEx::m_filepicker_param;
+  using ParamFrameEx::m_listCtrl_partition;
+  using ParamFrameEx::m_mm_delete;
+  using ParamFrameEx::m_mm_hide;
+  using ParamFrameEx::m_mm_ins_backward;
+  using ParamFrameEx::m_mm_ins_forward;
+  using ParamFrameEx::m_mm_show;
+  using ParamFrameEx::m_pop_menu;
+  using ParamFrameEx::m_radio_size_kb;
+  using ParamFrameEx::m_radio_size_mb;
+  using ParamFrameEx::m_static_name;
+  using ParamFrameEx::m_static_offset;
+  using ParamFrameEx::m_static_param;
+  using ParamFrameEx::m_static_size;
+  using ParamFrameEx::m_text_name;
+  using ParamFrameEx::m_text_offset;
+  using ParamFrameEx::m_text_size;
+
+  std::vector<Message> messages;
+  std::vector<wxMenu*> popups;
+
+ protected:
+  void ShowMessage(const wxString& text, long icon) override { messages.push_back({text, icon}); }
+  bool DoPopupMenu(wxMenu* menu, int, int) override {
+    popups.push_back(menu);
+    return true;
+  }
+};
+
+// Fails the test instead of blocking when a real modal dialog would open.
+class NoModalDialogs : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override {}
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes config.json into the program directory and starts a frame there.
+  TestFrame& StartFrame(const std::string& config_json);
+  // Starts a frame with an English configuration and the program's pictures beside it.
+  TestFrame& StartEnglishFrame();
+
+  // Drives the window as the user would, through its events.
+  void Click(wxButton* button);
+  void ClickRadio(wxRadioButton* radio);
+  void RunMenu(wxMenuItem* item);
+  void Select(long row);
+  void TypeSize(const wxString& text);
+  void TypeName(const wxString& text);
+  void Load(const fs::path& file);
+  void Modify(const wxString& size, const wxString& name);
+
+  bool RevokeEnabled();
+  bool SaveEnabled();
+  long SelectedRow() const;
+  // The rows as "name|offset|sector|size", with " hidden" appended to hidden rows.
+  std::vector<std::string> Rows() const;
+
+  TempDir program_dir_;
+  TempDir data_dir_;
+  TestFrame* frame_ = nullptr;
+  NoModalDialogs no_modal_;
+};
+
+}  // namespace zonewright_test

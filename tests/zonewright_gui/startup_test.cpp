@@ -1,0 +1,289 @@
+// Start-up: the configuration, the texts of both languages, the toolbar and its pictures, and
+// where a right click opens the pop-up menu.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include "frame_fixture.h"
+
+namespace zonewright_test {
+namespace {
+
+// The texts a user reads in the window, in the order of the Texts table below.
+struct Texts {
+  std::string title;
+  std::vector<std::string> columns;
+  std::vector<std::string> labels;   // offset, size, name
+  std::vector<std::string> buttons;  // modify, revoke, save
+  std::vector<std::string> tools;    // menu items and tools: forward, backward, delete, hide, show
+};
+
+const Texts ENGLISH{"Zonewright for Quorvan v2.5",
+                    {"Name", "Offset", "Secotr Offset", "Size"},
+                    {"Offset:", "Size:", "Name:"},
+                    {"Modify", "Revoke", "Save"},
+                    {"Insert Forward", "Insert Backward", "Delete", "Hide", "Show"}};
+const Texts CHINESE{"QuorvanZonewright v2.5",
+                    {"名字", "偏移", "扇区偏移", "大小"},
+                    {"偏移:", "大小:", "名字:"},
+                    {"修改", "撤销", "保存"},
+                    {"向前插入", "向后插入", "删除", "隐藏", "显示"}};
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+Texts TextsOf(TestFrame& frame) {
+  Texts texts;
+  texts.title = Utf8(frame.GetTitle());
+  wxListCtrl* list = frame.m_listCtrl_partition;
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(column, item);
+    texts.columns.push_back(Utf8(item.GetText()));
+  }
+  for (wxStaticText* label : {frame.m_static_offset, frame.m_static_size, frame.m_static_name}) {
+    texts.labels.push_back(Utf8(label->GetLabel()));
+  }
+  for (wxButton* button : {frame.m_button_modify, frame.m_button_revoke, frame.m_button_save}) {
+    texts.buttons.push_back(Utf8(button->GetLabel()));
+  }
+  wxToolBar* toolbar = frame.GetToolBar();
+  for (wxMenuItem* item :
+       {frame.m_mm_ins_forward, frame.m_mm_ins_backward, frame.m_mm_delete, frame.m_mm_hide, frame.m_mm_show}) {
+    const wxToolBarToolBase* tool = toolbar->FindById(item->GetId());
+    const std::string tool_label = tool == nullptr ? "<no tool>" : Utf8(tool->GetLabel());
+    EXPECT_EQ(Utf8(item->GetItemLabelText()), tool_label) << "menu item and tool differ";
+    texts.tools.push_back(tool_label);
+  }
+  return texts;
+}
+
+TEST(StartupTest, ConfigurationThatCannotBeUsedEndsInTheErrorBoxAlone) {
+  const struct {
+    const char* name;
+    const char* config;  // nullptr: no config.json at all
+  } cases[] = {
+      {"missing", nullptr},
+      {"empty file", ""},
+      {"not JSON", "APP_VERSION = v1"},
+      {"cut short", R"({"APP_VERSION": "v1", "LANGUAGE": "eng")"},
+      {"top level is an array", R"([{"APP_VERSION": "v1", "LANGUAGE": "eng"}])"},
+      {"top level is text", R"("v1")"},
+      {"no APP_VERSION", R"({"LANGUAGE": "eng"})"},
+      {"no LANGUAGE", R"({"APP_VERSION": "v1"})"},
+      {"APP_VERSION is a number", R"({"APP_VERSION": 1, "LANGUAGE": "eng"})"},
+      {"APP_VERSION is null", R"({"APP_VERSION": null, "LANGUAGE": "eng"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.config != nullptr) {
+      WriteText(dir / "config.json", c.config);
+    }
+    auto* frame = new TestFrame(wxString(dir.path().string()));
+    EXPECT_FALSE(frame->Start());
+    ASSERT_EQ(frame->messages.size(), 1u);
+    EXPECT_EQ(frame->messages[0].text, "Loading config.json failed");
+    EXPECT_EQ(frame->messages[0].icon, wxICON_ERROR);
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_EQ(frame->GetToolBar(), nullptr) << "the interface is not built";
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+// Records the toolkit's message boxes and closes them at once.
+class MessageBoxRecorder : public wxModalDialogHook {
+ public:
+  std::vector<Message> boxes;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (box == nullptr) {
+      ADD_FAILURE() << "an unexpected modal dialog: " << dialog->GetTitle().utf8_str();
+      return wxID_CANCEL;
+    }
+    boxes.push_back({box->GetMessage(), box->GetMessageDialogStyle()});
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+TEST(StartupTest, WithoutConfigurationTheProgramShowsTheToolkitsErrorBox) {
+  TempDir dir;
+  MessageBoxRecorder recorder;
+  recorder.Register();
+  auto* frame = new ParamFrameEx(nullptr, wxString(dir.path().string()));
+  const bool started = frame->Start();
+  recorder.Unregister();
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
+
+  EXPECT_FALSE(started);
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].text, "Loading config.json failed");
+  EXPECT_TRUE(recorder.boxes[0].icon & wxICON_ERROR);
+  EXPECT_TRUE(recorder.boxes[0].icon & wxOK);
+}
+
+TEST_F(FrameTest, LanguageChoosesTheTexts) {
+  const struct {
+    const char* language;  // as written in config.json
+    const Texts* expected;
+  } cases[] = {
+      {R"("cn")", &CHINESE}, {R"("CN")", &ENGLISH}, {R"("eng")", &ENGLISH},
+      {R"("")", &ENGLISH},   {R"(7)", &ENGLISH},    {R"(["cn"])", &ENGLISH},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TestFrame& frame = StartFrame(std::string(R"({"APP_VERSION": "v2.5", "OTHER": 1, "LANGUAGE": )") +
+                                  c.language + "}");
+    EXPECT_TRUE(frame.messages.empty());
+    const Texts texts = TextsOf(frame);
+    EXPECT_EQ(texts.title, c.expected->title);
+    EXPECT_EQ(texts.columns, c.expected->columns);
+    EXPECT_EQ(texts.labels, c.expected->labels);
+    EXPECT_EQ(texts.buttons, c.expected->buttons);
+    EXPECT_EQ(texts.tools, c.expected->tools);
+    EXPECT_EQ(Utf8(frame.m_static_param->GetLabel()), "Parameter:");
+    TearDown();
+    frame_ = nullptr;
+    SetUp();
+  }
+}
+
+TEST_F(FrameTest, RevokeAndSaveAreDisabledAfterStart) {
+  StartEnglishFrame();
+  EXPECT_FALSE(RevokeEnabled());
+  EXPECT_FALSE(SaveEnabled());
+  EXPECT_TRUE(frame_->m_radio_size_kb->GetValue());
+}
+
+TEST_F(FrameTest, ColumnWidths) {
+  StartEnglishFrame();
+  EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(1), 200);
+  EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(2), 200);
+  EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(3), 100);
+}
+
+wxImage ToolPicture(TestFrame& frame, wxMenuItem* item) {
+  const wxToolBarToolBase* tool = frame.GetToolBar()->FindById(item->GetId());
+  return tool == nullptr ? wxImage() : tool->GetNormalBitmap().ConvertToImage();
+}
+
+// The colour of the picture's centre, where both pictures are opaque.
+wxColour Centre(const wxImage& image) {
+  const int x = image.GetWidth() / 2;
+  const int y = image.GetHeight() / 2;
+  return image.IsOk() ? wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) : wxColour();
+}
+
+// Changes the working directory for one test.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& path) : saved_(fs::current_path()) { fs::current_path(path); }
+  ~WorkingDirectory() { fs::current_path(saved_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+TEST_F(FrameTest, ToolPicturesComeFromTheWorkingDirectoryElseFromBesideTheProgram) {
+  TempDir working;
+  WorkingDirectory in(working.path());
+  // Hide's picture only beside the program; show's also in the working directory, in plain red.
+  wxImage red(32, 32);
+  red.SetRGB(wxRect(0, 0, 32, 32), 255, 0, 0);
+  fs::create_directories(working / "icon");
+  ASSERT_TRUE(red.SaveFile(wxString((working / "icon" / "show.png").string()), wxBITMAP_TYPE_PNG));
+
+  TestFrame& frame = StartEnglishFrame();
+  const wxImage hide_file(wxString((ResourceDir() / "icon" / "hide.png").string()), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(hide_file.IsOk());
+  const wxImage hide = ToolPicture(frame, frame.m_mm_hide);
+  EXPECT_EQ(hide.GetSize(), hide_file.GetSize());
+  EXPECT_EQ(Centre(hide), Centre(hide_file));
+  EXPECT_EQ(Centre(ToolPicture(frame, frame.m_mm_show)), *wxRED);
+  for (wxMenuItem* item : {frame.m_mm_ins_forward, frame.m_mm_ins_backward, frame.m_mm_delete}) {
+    EXPECT_EQ(ToolPicture(frame, item).GetSize(), wxSize(32, 32)) << item->GetItemLabelText();
+  }
+  EXPECT_EQ(frame.GetIcons().GetIconCount(), 3u) << "window icon in three sizes";
+}
+
+TEST_F(FrameTest, MissingPicturesLeaveEveryToolInPlace) {
+  TestFrame& frame = StartFrame(R"({"APP_VERSION": "v1.0", "LANGUAGE": "eng"})");
+  EXPECT_TRUE(frame.messages.empty());
+  EXPECT_EQ(frame.GetToolBar()->GetToolsCount(), 5u);
+  for (wxMenuItem* item : {frame.m_mm_hide, frame.m_mm_show}) {
+    EXPECT_TRUE(ToolPicture(frame, item).IsOk()) << item->GetItemLabelText();
+  }
+  EXPECT_TRUE(frame.GetIcons().IsEmpty());
+}
+
+// A real right click, through the X server, at the centre of `area` (in the frame's client
+// coordinates); true when the pop-up menu opened.
+class RightClickTest : public FrameTest {
+ protected:
+  bool RightClickAt(const wxPoint& client_point) {
+    frame_->popups.clear();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(frame_->ClientToScreen(client_point));
+    Settle();
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    Settle();
+    return frame_->popups.size() == 1 && frame_->popups[0] == frame_->m_pop_menu;
+  }
+  static wxPoint CentreOf(wxWindow* window) {
+    const wxRect r = window->GetRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  // Lets the X server and the toolkit deliver what is pending.
+  static void Settle() {
+    for (int i = 0; i < 10; ++i) {
+      wxTheApp->Yield(true);
+      usleep(10000);
+    }
+  }
+};
+
+TEST_F(RightClickTest, PopupMenuOpensOnTheListAndTheBackgroundOnly) {
+  TestFrame& frame = StartEnglishFrame();
+  frame.Raise();
+  Settle();
+  ASSERT_TRUE(frame.IsShownOnScreen());
+  // Right of the offset field, above the Save button: a cell of the layout with no control.
+  const wxPoint background(CentreOf(frame.m_button_save).x, CentreOf(frame.m_text_offset).y);
+  ASSERT_EQ(wxFindWindowAtPoint(frame.ClientToScreen(background)), &frame);
+
+  EXPECT_TRUE(RightClickAt(background));
+  EXPECT_TRUE(RightClickAt(CentreOf(frame.m_listCtrl_partition)));
+  const struct {
+    const char* name;
+    wxWindow* control;
+  } elsewhere[] = {
+      {"size field", frame.m_text_size},       {"name field", frame.m_text_name},
+      {"save button", frame.m_button_save},    {"modify button", frame.m_button_modify},
+      {"file picker", frame.m_filepicker_param}, {"KB button", frame.m_radio_size_kb},
+  };
+  for (const auto& c : elsewhere) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(RightClickAt(CentreOf(c.control)));
+  }
+  wxToolBar* toolbar = frame.GetToolBar();
+  const wxPoint on_toolbar = frame.ScreenToClient(toolbar->ClientToScreen(wxPoint(10, toolbar->GetSize().y / 2)));
+  EXPECT_FALSE(RightClickAt(on_toolbar)) << "toolbar";
+}
+
+}  // namespace
+}  // namespace zonewright_test

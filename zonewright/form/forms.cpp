@@ -1,0 +1,101 @@
+#include "forms.h"
+
+ParamFrame::ParamFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                       const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style) {
+  SetSizeHints(wxDefaultSize, wxDefaultSize);
+
+  auto* frame_sizer = new wxBoxSizer(wxVERTICAL);
+
+  auto* param_sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_static_param = new wxStaticText(this, wxID_ANY, "Parameter:");
+  m_static_param->Wrap(-1);
+  param_sizer->Add(m_static_param, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_filepicker_param = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a parameter file", "*.*",
+                                            wxDefaultPosition, wxDefaultSize, wxFLP_DEFAULT_STYLE);
+  param_sizer->Add(m_filepicker_param, 1, wxALL | wxEXPAND, 5);
+  frame_sizer->Add(param_sizer, 0, wxEXPAND, 5);
+
+  m_listCtrl_partition = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_VRULES);
+  frame_sizer->Add(m_listCtrl_partition, 2, wxALL | wxEXPAND, 5);
+
+  auto* edit_sizer = new wxGridBagSizer(0, 0);
+  edit_sizer->SetFlexibleDirection(wxBOTH);
+  edit_sizer->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
+
+  m_static_offset = new wxStaticText(this, wxID_ANY, "Offset:");
+  m_static_offset->Wrap(-1);
+  edit_sizer->Add(m_static_offset, wxGBPosition(0, 0), wxGBSpan(1, 1), wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_text_offset = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+  edit_sizer->Add(m_text_offset, wxGBPosition(0, 1), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+
+  m_static_size = new wxStaticText(this, wxID_ANY, "Size:");
+  m_static_size->Wrap(-1);
+  edit_sizer->Add(m_static_size, wxGBPosition(1, 0), wxGBSpan(1, 1), wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_text_size = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
+  edit_sizer->Add(m_text_size, wxGBPosition(1, 1), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+  m_radio_size_kb = new wxRadioButton(this, wxID_ANY, "KB", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  m_radio_size_kb->SetValue(true);
+  edit_sizer->Add(m_radio_size_kb, wxGBPosition(1, 2), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+  m_radio_size_mb = new wxRadioButton(this, wxID_ANY, "MB");
+  edit_sizer->Add(m_radio_size_mb, wxGBPosition(1, 3), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+
+  m_static_name = new wxStaticText(this, wxID_ANY, "Name:");
+  m_static_name->Wrap(-1);
+  edit_sizer->Add(m_static_name, wxGBPosition(2, 0), wxGBSpan(1, 1), wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_text_name = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
+  edit_sizer->Add(m_text_name, wxGBPosition(2, 1), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+
+  m_button_modify = new wxButton(this, wxID_ANY, "Modify");
+  edit_sizer->Add(m_button_modify, wxGBPosition(3, 2), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+  m_button_revoke = new wxButton(this, wxID_ANY, "Revoke");
+  edit_sizer->Add(m_button_revoke, wxGBPosition(3, 3), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+  m_button_save = new wxButton(this, wxID_ANY, "Save");
+  edit_sizer->Add(m_button_save, wxGBPosition(3, 4), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
+
+  frame_sizer->Add(edit_sizer, 0, wxEXPAND, 5);
+
+  SetSizer(frame_sizer);
+  Layout();
+
+  m_pop_menu = new wxMenu();
+  m_mm_ins_forward = new wxMenuItem(m_pop_menu, wxID_ANY, "Insert Forward", wxEmptyString, wxITEM_NORMAL);
+  m_pop_menu->Append(m_mm_ins_forward);
+  m_mm_ins_backward = new wxMenuItem(m_pop_menu, wxID_ANY, "Insert Backward", wxEmptyString, wxITEM_NORMAL);
+  m_pop_menu->Append(m_mm_ins_backward);
+  m_mm_delete = new wxMenuItem(m_pop_menu, wxID_ANY, "Delete", wxEmptyString, wxITEM_NORMAL);
+  m_pop_menu->Append(m_mm_delete);
+  m_mm_hide = new wxMenuItem(m_pop_menu, wxID_ANY, "Hide", wxEmptyString, wxITEM_NORMAL);
+  m_pop_menu->Append(m_mm_hide);
+  m_mm_show = new wxMenuItem(m_pop_menu, wxID_ANY, "Show", wxEmptyString, wxITEM_NORMAL);
+  m_pop_menu->Append(m_mm_show);
+
+  Centre(wxBOTH);
+
+  m_filepicker_param->Connect(wxEVT_FILEPICKER_CHANGED, wxFileDirPickerEventHandler(ParamFrame::OnLoadParam),
+                              nullptr, this);
+  m_listCtrl_partition->Connect(wxEVT_LIST_ITEM_SELECTED, wxListEventHandler(ParamFrame::OnPartSelected), nullptr,
+                                this);
+  m_listCtrl_partition->Connect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::OnPopMenu), nullptr, this);
+  m_button_modify->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnModifyClick), nullptr, this);
+  m_button_revoke->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnRevokeClick), nullptr, this);
+  m_button_save->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnSaveClick), nullptr, this);
+  Connect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu), nullptr, this);
+}
+
+ParamFrame::~ParamFrame() {
+  m_filepicker_param->Disconnect(wxEVT_FILEPICKER_CHANGED, wxFileDirPickerEventHandler(ParamFrame::OnLoadParam),
+                                 nullptr, this);
+  m_listCtrl_partition->Disconnect(wxEVT_LIST_ITEM_SELECTED, wxListEventHandler(ParamFrame::OnPartSelected),
+                                   nullptr, this);
+  m_listCtrl_partition->Disconnect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::OnPopMenu), nullptr, this);
+  m_button_modify->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnModifyClick), nullptr, this);
+  m_button_revoke->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnRevokeClick), nullptr, this);
+  m_button_save->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnSaveClick), nullptr, this);
+  Disconnect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu), nullptr, this);
+
+  delete m_pop_menu;
+}
+
+void ParamFrame::ParamFrameOnContextMenu(wxMouseEvent& event) { PopupMenu(m_pop_menu, event.GetPosition()); }

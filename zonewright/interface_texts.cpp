@@ -1,0 +1,65 @@
+#include "interface_texts.h"
+
+namespace {
+
+InterfaceTexts MakeEnglish() {
+  InterfaceTexts t;
+  t.APP_TITLE = "Zonewright for Quorvan";
+  t.STR_NAME = "Name";
+  t.STR_OFFSET = "Offset";
+  t.STR_OFFSET_SECTOR = "Secotr Offset";  // the established label, typo included
+  t.STR_SIZE = "Size";
+  t.STR_MODIFY = "Modify";
+  t.STR_REVOKE = "Revoke";
+  t.STR_SAVE = "Save";
+  t.STR_INS_FORWARD = "Insert Forward";
+  t.STR_INS_BACKWARD = "Insert Backward";
+  t.STR_DELETE = "Delete";
+  t.STR_HIDE = "Hide";
+  t.STR_SHOW = "Show";
+  t.ERR_SIZE = "Invalid Size";
+  t.ERR_NAME = "Invalid Name";
+  t.ERR_NO_SELECT = "No selected item to modify";
+  t.ERR_LOAD = "Loading the parameter file failed";
+  t.ERR_SAVE = "Saving the parameter file failed";
+  t.ERR_LAYOUT = "The partition list cannot be changed";
+  t.WARN_DROPPED = "These pieces of the partition list are not partitions and will be dropped on save:";
+  t.INFO_REVOKE_OK = "Revoke OK";
+  t.INFO_SAVE_OK = "Save OK";
+  return t;
+}
+
+InterfaceTexts MakeChinese() {
+  InterfaceTexts t;
+  t.APP_TITLE = "QuorvanZonewright";
+  t.STR_NAME = wxString::FromUTF8("名字");
+  t.STR_OFFSET = wxString::FromUTF8("偏移");
+  t.STR_OFFSET_SECTOR = wxString::FromUTF8("扇区偏移");
+  t.STR_SIZE = wxString::FromUTF8("大小");
+  t.STR_MODIFY = wxString::FromUTF8("修改");
+  t.STR_REVOKE = wxString::FromUTF8("撤销");
+  t.STR_SAVE = wxString::FromUTF8("保存");
+  t.STR_INS_FORWARD = wxString::FromUTF8("向前插入");
+  t.STR_INS_BACKWARD = wxString::FromUTF8("向后插入");
+  t.STR_DELETE = wxString::FromUTF8("删除");
+  t.STR_HIDE = wxString::FromUTF8("隐藏");
+  t.STR_SHOW = wxString::FromUTF8("显示");
+  t.ERR_SIZE = wxString::FromUTF8("无效大小");
+  t.ERR_NAME = wxString::FromUTF8("无效名字");
+  t.ERR_NO_SELECT = wxString::FromUTF8("没有选中修改项");
+  t.ERR_LOAD = wxString::FromUTF8("加载参数文件失败");
+  t.ERR_SAVE = wxString::FromUTF8("保存参数文件失败");
+  t.ERR_LAYOUT = wxString::FromUTF8("分区表无法修改");
+  t.WARN_DROPPED = wxString::FromUTF8("分区表中的以下内容不是分区, 保存时将被丢弃:");
+  t.INFO_REVOKE_OK = wxString::FromUTF8("撤销成功");
+  t.INFO_SAVE_OK = wxString::FromUTF8("保存成功");
+  return t;
+}
+
+}  // namespace
+
+const InterfaceTexts& TextsForLanguage(const wxString& language) {
+  static const InterfaceTexts english = MakeEnglish();
+  static const InterfaceTexts chinese = MakeChinese();
+  return language == "cn" ? chinese : english;
+}

@@ -1,0 +1,415 @@
+#include "param_frame_ex.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <wx/artprov.h>
+#include <wx/filename.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/toolbar.h>
+
+#include "file_io.h"
+#include "parameter_file.h"
+
+namespace {
+
+constexpr int TOOL_IMAGE_SIZE = 32;
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+std::filesystem::path FilePath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
+
+wxString JoinLines(const std::vector<std::string>& lines) {
+  wxString joined;
+  for (const std::string& line : lines) {
+    joined += "\n" + FromUtf8(line);
+  }
+  return joined;
+}
+
+struct Config {
+  wxString app_version;
+  wxString language;
+};
+
+// A JSON object with a text APP_VERSION and a LANGUAGE of any kind; anything else is refused.
+std::optional<Config> ReadConfig(const wxString& path) {
+  const auto text = qv::read_file(FilePath(path));
+  if (!text) {
+    return std::nullopt;
+  }
+  const auto config = nlohmann::json::parse(text->begin(), text->end(), nullptr, /*allow_exceptions=*/false);
+  if (config.is_discarded() || !config.is_object()) {
+    return std::nullopt;
+  }
+  const auto version = config.find("APP_VERSION");
+  const auto language = config.find("LANGUAGE");
+  if (version == config.end() || !version->is_string() || language == config.end()) {
+    return std::nullopt;
+  }
+  // Only the text "cn" selects Chinese; a value of another kind is kept in its JSON form, which
+  // never equals it.
+  return Config{wxString::FromUTF8(version->get_ref<const std::string&>()),
+                wxString::FromUTF8(language->is_string() ? language->get_ref<const std::string&>()
+                                                         : language->dump())};
+}
+
+}  // namespace
+
+ParamFrameEx::ParamFrameEx(wxWindow* parent, const wxString& program_dir)
+    : ParamFrame(parent),
+      _program_dir(program_dir),
+      _config_file(wxFileName(program_dir, "config.json").GetFullPath()) {}
+
+wxString ParamFrameEx::ProgramDirectory() {
+  return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+}
+
+bool ParamFrameEx::Start() {
+  if (!LoadConfigFile()) {
+    return false;
+  }
+  SetLanguage();
+  InitializeUI();
+  return true;
+}
+
+void ParamFrameEx::ShowMessage(const wxString& text, long icon) {
+  wxMessageBox(text, wxMessageBoxCaptionStr, icon | wxOK, IsShown() ? this : nullptr);
+}
+
+bool ParamFrameEx::LoadConfigFile() {
+  const auto config = ReadConfig(_config_file);
+  if (!config) {
+    ShowMessage("Loading config.json failed", wxICON_ERROR);
+    return false;
+  }
+  _app_version = config->app_version;
+  _language = config->language;
+  return true;
+}
+
+void ParamFrameEx::SetLanguage() { static_cast<InterfaceTexts&>(*this) = TextsForLanguage(_language); }
+
+void ParamFrameEx::InitializeUI() {
+  SetTitle(APP_TITLE + " " + _app_version);
+
+  m_static_offset->SetLabel(STR_OFFSET + ":");
+  m_static_size->SetLabel(STR_SIZE + ":");
+  m_static_name->SetLabel(STR_NAME + ":");
+  m_button_modify->SetLabel(STR_MODIFY);
+  m_button_revoke->SetLabel(STR_REVOKE);
+  m_button_save->SetLabel(STR_SAVE);
+  m_mm_ins_forward->SetItemLabel(STR_INS_FORWARD);
+  m_mm_ins_backward->SetItemLabel(STR_INS_BACKWARD);
+  m_mm_delete->SetItemLabel(STR_DELETE);
+  m_mm_hide->SetItemLabel(STR_HIDE);
+  m_mm_show->SetItemLabel(STR_SHOW);
+
+  CreateToolbar();
+
+  m_listCtrl_partition->InsertColumn(0, STR_NAME);
+  m_listCtrl_partition->InsertColumn(1, STR_OFFSET, wxLIST_FORMAT_LEFT, 200);
+  m_listCtrl_partition->InsertColumn(2, STR_OFFSET_SECTOR, wxLIST_FORMAT_LEFT, 200);
+  m_listCtrl_partition->InsertColumn(3, STR_SIZE, wxLIST_FORMAT_LEFT, 100);
+
+  m_radio_size_kb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
+  m_radio_size_mb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
+  m_button_revoke->Bind(wxEVT_UPDATE_UI, &ParamFrameEx::OnUpdateUI, this);
+  m_button_save->Bind(wxEVT_UPDATE_UI, &ParamFrameEx::OnUpdateUI, this);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnInsForward, this, m_mm_ins_forward->GetId());
+  Bind(wxEVT_MENU, &ParamFrameEx::OnInsBackward, this, m_mm_ins_backward->GetId());
+  Bind(wxEVT_MENU, &ParamFrameEx::OnDelete, this, m_mm_delete->GetId());
+  Bind(wxEVT_MENU, &ParamFrameEx::OnHide, this, m_mm_hide->GetId());
+  Bind(wxEVT_MENU, &ParamFrameEx::OnShow, this, m_mm_show->GetId());
+
+  SetWindowIcon();
+  Layout();
+}
+
+void ParamFrameEx::CreateToolbar() {
+  const wxSize size(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE);
+  wxToolBar* toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_HORZ_TEXT);
+  toolbar->AddTool(m_mm_ins_forward->GetId(), STR_INS_FORWARD,
+                   wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, size));
+  toolbar->AddTool(m_mm_ins_backward->GetId(), STR_INS_BACKWARD,
+                   wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size));
+  toolbar->AddTool(m_mm_delete->GetId(), STR_DELETE, wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, size));
+  toolbar->AddTool(m_mm_hide->GetId(), STR_HIDE, ToolImage("icon/hide.png"));
+  toolbar->AddTool(m_mm_show->GetId(), STR_SHOW, ToolImage("icon/show.png"));
+  toolbar->Realize();
+}
+
+wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path) const {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+    wxImage::AddHandler(new wxPNGHandler);
+  }
+  // From the working directory first, as the program always did; from beside the program when
+  // it is started from elsewhere.
+  wxString path = relative_path;
+  if (!wxFileName::FileExists(path)) {
+    path = wxFileName(_program_dir + wxFileName::GetPathSeparator() + relative_path).GetFullPath();
+  }
+  if (wxFileName::FileExists(path)) {
+    const wxLogNull quiet;  // a broken file falls back below instead of raising a log window
+    wxBitmap bitmap(path, wxBITMAP_TYPE_PNG);
+    if (bitmap.IsOk()) {
+      return bitmap;
+    }
+  }
+  // The toolkit's own "missing image" picture keeps the tool usable and shows what is wrong.
+  return wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
+}
+
+void ParamFrameEx::SetWindowIcon() {
+  if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr) {
+    wxImage::AddHandler(new wxICOHandler);
+  }
+  const wxString path = wxFileName(_program_dir, "").GetPathWithSep() + "icon" + wxFileName::GetPathSeparator() +
+                        "main.ico";
+  if (!wxFileName::FileExists(path)) {
+    return;  // the toolkit's default icon is good enough
+  }
+  const wxLogNull quiet;
+  // Every size in the file, so the desktop picks the one it draws best.
+  const wxIconBundle icons(path, wxBITMAP_TYPE_ICO);
+  if (!icons.IsEmpty()) {
+    SetIcons(icons);
+  }
+}
+
+
+void ParamFrameEx::OpenParameterFile(const wxString& path) {
+  wxFileName absolute(path);
+  absolute.MakeAbsolute();
+  m_filepicker_param->SetPath(absolute.GetFullPath());
+  LoadParameter(absolute.GetFullPath());
+}
+
+void ParamFrameEx::OnLoadParam(wxFileDirPickerEvent& event) { LoadParameter(event.GetPath()); }
+
+void ParamFrameEx::LoadParameter(const wxString& path) {
+  const auto table = zonewright::LoadParameterFile(FilePath(path));
+  if (!table) {
+    ShowMessage(ERR_LOAD + "\n" + FromUtf8(table.error()), wxICON_ERROR);
+    return;
+  }
+  _partition.clear();
+  if (table->records.empty()) {
+    return;  // nothing to edit: the rows, the current file and the change flag stay
+  }
+  _partition = table->records;
+  _parameter = path;
+  _change_flag = false;
+  RefreshPartitionUI(_partition);
+  if (!table->dropped_pieces.empty()) {
+    ShowMessage(WARN_DROPPED + JoinLines(table->dropped_pieces), wxICON_WARNING);
+  }
+}
+
+void ParamFrameEx::RefreshPartitionUI(const std::vector<zonewright::PartitionRecord>& records) {
+  ShowRows(zonewright::RecordsToRows(records));
+}
+
+zonewright::PartitionRow ParamFrameEx::ListRow(long row) const {
+  zonewright::PartitionRow content;
+  for (std::size_t column = 0; column < content.columns.size(); ++column) {
+    content.columns[column] = Utf8(m_listCtrl_partition->GetItemText(row, static_cast<int>(column)));
+  }
+  content.item_data = static_cast<long>(m_listCtrl_partition->GetItemData(row));
+  const auto index = static_cast<std::size_t>(row);
+  if (index < _rows.size() && _rows[index].columns[zonewright::COLUMN_SIZE] ==
+                                  content.columns[zonewright::COLUMN_SIZE]) {
+    content.exact_size = _rows[index].exact_size;
+  }
+  return content;
+}
+
+std::vector<zonewright::PartitionRow> ParamFrameEx::ListRows() const {
+  std::vector<zonewright::PartitionRow> rows;
+  for (long row = 0; row < m_listCtrl_partition->GetItemCount(); ++row) {
+    rows.push_back(ListRow(row));
+  }
+  return rows;
+}
+
+void ParamFrameEx::ShowRows(const std::vector<zonewright::PartitionRow>& rows) {
+  m_listCtrl_partition->DeleteAllItems();
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const auto row = static_cast<long>(index);
+    m_listCtrl_partition->InsertItem(row, FromUtf8(rows[index].columns[zonewright::COLUMN_NAME]));
+    for (std::size_t column = 1; column < rows[index].columns.size(); ++column) {
+      m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(rows[index].columns[column]));
+    }
+    ShowRowState(row, rows[index]);
+  }
+  _rows = rows;
+}
+
+void ParamFrameEx::ShowRowState(long row, const zonewright::PartitionRow& content) {
+  m_listCtrl_partition->SetItemData(row, content.item_data);
+  m_listCtrl_partition->SetItemBackgroundColour(row, wxColour(zonewright::RowColourName(content)));
+}
+
+long ParamFrameEx::SelectedRow() const {
+  return m_listCtrl_partition->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+std::optional<std::size_t> ParamFrameEx::Selection() const {
+  const long row = SelectedRow();
+  return row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row));
+}
+
+void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
+  switch (failure.error) {
+    case zonewright::EditError::InvalidSize:
+      ShowMessage(ERR_SIZE, wxICON_ERROR);
+      return;
+    case zonewright::EditError::InvalidName:
+      ShowMessage(ERR_NAME + "\n" + FromUtf8(failure.reason), wxICON_ERROR);
+      return;
+    case zonewright::EditError::UnreadableRow:
+    case zonewright::EditError::InvalidLayout:
+      ShowMessage(ERR_LAYOUT + "\n" + FromUtf8(failure.reason), wxICON_ERROR);
+      return;
+  }
+}
+
+void ParamFrameEx::MarkChanged() { _change_flag = true; }
+
+void ParamFrameEx::OnPartSelected(wxListEvent& event) {
+  const auto fields = zonewright::FieldsOfRow(ListRow(event.GetIndex()));
+  m_text_name->ChangeValue(FromUtf8(fields.name));
+  m_text_offset->ChangeValue(FromUtf8(fields.offset));
+  m_text_size->ChangeValue(FromUtf8(fields.size));
+  // Choosing the button here runs no conversion: the size field already shows this unit.
+  (fields.unit == zonewright::SizeUnit::KB ? m_radio_size_kb : m_radio_size_mb)->SetValue(true);
+  _size_unit = fields.unit;
+}
+
+void ParamFrameEx::OnSizeRadioClick(wxCommandEvent& event) {
+  const auto clicked =
+      event.GetId() == m_radio_size_kb->GetId() ? zonewright::SizeUnit::KB : zonewright::SizeUnit::MB;
+  if (const auto converted = zonewright::ConvertSizeText(Utf8(m_text_size->GetValue()), _size_unit, clicked)) {
+    m_text_size->ChangeValue(FromUtf8(*converted));
+  }
+  _size_unit = clicked;
+}
+
+void ParamFrameEx::OnModifyClick(wxCommandEvent&) {
+  const auto selected = Selection();
+  if (!selected) {
+    ShowMessage(ERR_NO_SELECT, wxICON_ERROR);
+    return;
+  }
+  const auto checked = m_radio_size_kb->GetValue()   ? zonewright::SizeUnit::KB
+                       : m_radio_size_mb->GetValue() ? zonewright::SizeUnit::MB
+                                                     : zonewright::SizeUnit::None;
+  const auto modification = zonewright::ModifyPartition(ListRows(), *selected, Utf8(m_text_name->GetValue()),
+                                                        Utf8(m_text_size->GetValue()), checked);
+  if (!modification) {
+    ShowEditFailure(modification.error());
+    return;
+  }
+  switch (modification->kind) {
+    case zonewright::ModifyKind::Unchanged:
+      return;
+    case zonewright::ModifyKind::Renamed:
+      // Only the name column changes, so the selection stays on the row.
+      m_listCtrl_partition->SetItemText(static_cast<long>(*selected),
+                                        FromUtf8(modification->rows[*selected].columns[zonewright::COLUMN_NAME]));
+      _rows = modification->rows;
+      break;
+    case zonewright::ModifyKind::Resized:
+      ShowRows(modification->rows);
+      break;
+  }
+  MarkChanged();
+}
+
+void ParamFrameEx::OnDelete(wxCommandEvent&) {
+  const auto selected = Selection();
+  if (!selected) {
+    return;
+  }
+  const auto rows = zonewright::DeletePartition(ListRows(), *selected);
+  if (!rows) {
+    ShowEditFailure(rows.error());
+    return;
+  }
+  ShowRows(*rows);
+  MarkChanged();
+}
+
+void ParamFrameEx::InsertRow(const zonewright::EditResult<zonewright::Insertion>& insertion) {
+  if (!insertion) {
+    ShowEditFailure(insertion.error());
+    return;
+  }
+  // Only the new row enters the list; the rows around it, and the selection, stay where they are.
+  const auto row = static_cast<long>(insertion->inserted);
+  const zonewright::PartitionRow& content = insertion->rows[insertion->inserted];
+  m_listCtrl_partition->InsertItem(row, FromUtf8(content.columns[zonewright::COLUMN_NAME]));
+  for (std::size_t column = 1; column < content.columns.size(); ++column) {
+    m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
+  }
+  ShowRowState(row, content);
+  _rows = insertion->rows;
+  MarkChanged();
+}
+
+void ParamFrameEx::OnInsForward(wxCommandEvent&) { InsertRow(zonewright::InsertForward(ListRows(), Selection())); }
+
+void ParamFrameEx::OnInsBackward(wxCommandEvent&) { InsertRow(zonewright::InsertBackward(ListRows(), Selection())); }
+
+void ParamFrameEx::SetSelectedHidden(bool hidden) {
+  const long row = SelectedRow();
+  if (row < 0) {
+    return;
+  }
+  zonewright::PartitionRow content = ListRow(row);
+  if (!zonewright::SetRowHidden(content, hidden)) {
+    return;  // already so: nothing changes
+  }
+  ShowRowState(row, content);
+  _rows[static_cast<std::size_t>(row)] = content;
+  MarkChanged();
+}
+
+void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
+
+void ParamFrameEx::OnShow(wxCommandEvent&) { SetSelectedHidden(false); }
+
+void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
+  RefreshPartitionUI(_partition);
+  _change_flag = false;
+  ShowMessage(INFO_REVOKE_OK, wxICON_INFORMATION);
+}
+
+void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
+  const auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), ListRows());
+  if (!snapshot) {
+    ShowMessage(ERR_SAVE + "\n" + FromUtf8(snapshot.error()), wxICON_ERROR);
+    return;
+  }
+  _partition = *snapshot;
+  _change_flag = false;
+  ShowMessage(INFO_SAVE_OK, wxICON_INFORMATION);
+}
+
+void ParamFrameEx::OnPopMenu(wxMouseEvent&) {
+  // Not skipped: the press must not reach the list and change the selection.
+  PopupMenu(m_pop_menu);
+}
+
+void ParamFrameEx::OnUpdateUI(wxUpdateUIEvent& event) { event.Enable(_change_flag); }
