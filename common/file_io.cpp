@@ -116,7 +116,11 @@ void atomic_file::discard() noexcept {
 
 result<atomic_file> atomic_file::create(const std::filesystem::path& target) {
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A hidden name beside the target; appended piece by piece (GCC 12 misreads "." + string at -O3).
+  std::string temp_name(".");
+  temp_name += target.filename().string();
+  temp_name += ".XXXXXX";
+  std::string pattern = (dir / temp_name).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return fail(describe_errno("create a file in", dir, errno));
   atomic_file file(target, pattern, fd);
