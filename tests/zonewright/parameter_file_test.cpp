@@ -1,0 +1,206 @@
+#include "parameter_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace zonewright {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::int64_t KB = 1024;
+constexpr std::int64_t MB = 1024 * 1024;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A parameter file and a program directory of their own for each test.
+class ParameterFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("zonewright-model-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root_ / "board");
+    fs::create_directories(root_ / "program");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path Parameter() const { return root_ / "board" / "parameter.txt"; }
+  fs::path ProgramDir() const { return root_ / "program"; }
+
+  // Loads the parameter file, shows it as rows and saves the rows unchanged.
+  std::string LoadAndSave() {
+    const auto table = LoadParameterFile(Parameter());
+    EXPECT_TRUE(table) << table.error();
+    if (!table) return {};
+    const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
+    EXPECT_TRUE(saved) << saved.error();
+    return ReadText(Parameter());
+  }
+
+  fs::path root_;
+};
+
+TEST(ParameterText, OnlyTheFirstMatchingLineIsRead) {
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"A:1\nCMDLINE:mtdparts=d:0x1@0x0(a)\nCMDLINE:mtdparts=d:0x1@0x0(b)\n", {"a"}},
+      {"CMDLINE: quiet\r\ncmdline:MTDPARTS=d:0x1@0x0(a)\r\n", {"a"}},
+      {"# CMDLINE:mtdparts=d:0x1@0x0(x)\r; CMDLINE:mtdparts=d:0x1@0x0(y)\rCMDLINE:mtdparts=d:0x1@0x0(a)", {"a"}},
+      {"   \t CMDLINE:mtdparts=d:0x1@0x0(a)  \t\r\n", {"a"}},
+      {"CMDLINE:mtdparts=d:junk\nCMDLINE:mtdparts=d:0x1@0x0(b)\n", {}},
+      {"FIRMWARE_VER:1.0\n", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto table = ParseParameterText(c.text);
+    ASSERT_TRUE(table) << table.error();
+    std::vector<std::string> names;
+    for (const auto& record : table->records) names.push_back(record.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(ParameterText, SavedTextRewritesEveryMatchingLine) {
+  const std::vector<PartitionRecord> visible = {{"uboot", MB, MB, false}, {"userdata:grow", 2 * MB, GROW_SIZE, false}};
+  const std::string list = "0x00000800@0x00000800(uboot),-@0x00001000(userdata:grow)";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string saved;
+  } cases[] = {
+      {"the first line and lines around it",
+       "  FIRMWARE_VER:1.0 \n# comment\n\nCMDLINE:mtdparts=dev:0x800@0x800(uboot),-@0x1000(userdata)\n",
+       "FIRMWARE_VER:1.0\n# comment\n\nCMDLINE:mtdparts=dev:" + list + "\n"},
+      {"a second matching line keeps its own device part",
+       "CMDLINE:mtdparts=dev:0x1@0x0(a)\ncmdline: x mtdparts=other:\n",
+       "CMDLINE:mtdparts=dev:" + list + "\ncmdline: x mtdparts=other:" + list + "\n"},
+      {"CMDLINE lines that do not match are kept",
+       "CMDLINE: console=ttyS2\nCMDLINE:mtdparts=dev\n",
+       "CMDLINE: console=ttyS2\nCMDLINE:mtdparts=dev\n"},
+      {"CR and CRLF line ends become single line feeds",
+       "A:1\r\nB:2\rCMDLINE:mtdparts=dev:x\r\n\r\nC:3",
+       "A:1\nB:2\nCMDLINE:mtdparts=dev:" + list + "\n\nC:3\n"},
+      {"kernel arguments after the list stay",
+       "CMDLINE:console=ttyS2,115200 mtdparts=dev:0x1@0x0(a), 0x1@0x1(b) root=/dev/mmcblk0p8 rw\n",
+       "CMDLINE:console=ttyS2,115200 mtdparts=dev:" + list + " root=/dev/mmcblk0p8 rw\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RewriteParameterText(c.text, visible), c.saved);
+  }
+  EXPECT_EQ(RewriteParameterText("CMDLINE:mtdparts=dev:0x1@0x0(a) quiet\n", {}),
+            "CMDLINE:mtdparts=dev: quiet\n");
+  EXPECT_EQ(RewriteParameterText("CMDLINE:mtdparts=dev:0x1@0x0(a)\n", {}), "CMDLINE:mtdparts=dev:\n");
+}
+
+TEST_F(ParameterFileTest, ASaveWithoutEditsRewritesTheListInItsSavedForm) {
+  WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot),-@0xc00(userdata)\r\n  # end  \r\n");
+  EXPECT_EQ(LoadAndSave(), "CMDLINE:mtdparts=dev:0x00000800@0x00000800(uboot),-@0x00000C00(userdata:grow)\n# end\n");
+  EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
+}
+
+TEST_F(ParameterFileTest, LoadThenSaveKeepsTheExampleFileByteForByte) {
+  const std::string example = ReadText(fs::path(ZONEWRIGHT_EXAMPLES_DIR) / "parameter.txt");
+  ASSERT_FALSE(example.empty());
+  WriteText(Parameter(), example);
+  const auto table = LoadParameterFile(Parameter());
+  ASSERT_TRUE(table) << table.error();
+  EXPECT_GE(table->records.size(), 8u);
+  EXPECT_TRUE(table->dropped_pieces.empty());
+  EXPECT_EQ(LoadAndSave(), example);
+}
+
+TEST_F(ParameterFileTest, OddAndKbSizesSurviveLoadThenSave) {
+  const std::string text =
+      "CMDLINE:mtdparts=dev:0x00000400@0x00000800(half),0x00000800@0x00000C00(one),"
+      "0x00000001@0x00001400(sector),0x00000C01@0x00001401(odd),0x00000C00@0x00002002(kb),"
+      "0x00000003@0x00003000(after_gap),-@0x00003003(rest:grow)\n";
+  WriteText(Parameter(), text);
+  const auto table = LoadParameterFile(Parameter());
+  ASSERT_TRUE(table) << table.error();
+  const auto rows = RecordsToRows(table->records);
+  EXPECT_EQ(rows[0].columns[COLUMN_SIZE], "512KB");
+  EXPECT_EQ(rows[1].columns[COLUMN_SIZE], "1MB");
+  EXPECT_EQ(rows[2].columns[COLUMN_SIZE], "0KB");
+  EXPECT_EQ(rows[3].columns[COLUMN_SIZE], "1536KB");
+  EXPECT_EQ(rows[4].columns[COLUMN_SIZE], "1536KB");
+  EXPECT_EQ(LoadAndSave(), text);
+}
+
+TEST_F(ParameterFileTest, SaveWritesVisibleRowsAndReturnsEverySnapshotRecord) {
+  WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x400@0x800(a),0x400@0x1000(b)\n");
+  ::chmod(Parameter().c_str(), 0640);
+  const auto table = LoadParameterFile(Parameter());
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->records.size(), 3u);  // a, the gap, b
+  const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, table->records);
+  EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00000400@0x00000800(a),0x00000400@0x00001000(b)\n");
+  EXPECT_EQ(fs::status(Parameter()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  auto all_hidden = RecordsToRows(table->records);
+  for (auto& row : all_hidden) row.item_data = HIDE_MAGIC;
+  ASSERT_TRUE(SaveParameterFile(Parameter(), ProgramDir(), all_hidden));
+  EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:\n");
+}
+
+TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
+  const std::string original = "A:1\r\nCMDLINE:mtdparts=dev:0x800@0x800(uboot)\r\n";
+  WriteText(Parameter(), original);
+  const auto rows = RecordsToRows({{"uboot", MB, 2 * MB, false}});
+  auto unreadable = rows;
+  unreadable[0].columns[COLUMN_SIZE] = "lots";
+
+  const struct {
+    const char* name;
+    fs::path parameter;
+    fs::path program_dir;
+    std::vector<PartitionRow> rows;
+  } cases[] = {
+      {"no parameter file loaded", fs::path(), ProgramDir(), rows},
+      {"a row that cannot be read back", Parameter(), ProgramDir(), unreadable},
+      {"no program directory for the work file", Parameter(), root_ / "missing", rows},
+      {"the parameter file is gone", root_ / "board" / "gone.txt", ProgramDir(), rows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto saved = SaveParameterFile(c.parameter, c.program_dir, c.rows);
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.error().empty());
+    EXPECT_EQ(ReadText(Parameter()), original);
+    EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ParameterFileTest, LoadFailuresSayWhy) {
+  EXPECT_FALSE(LoadParameterFile(root_ / "board" / "none.txt"));
+  WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot),0x800@twelve(misc)\n");
+  const auto table = LoadParameterFile(Parameter());
+  ASSERT_FALSE(table);
+  EXPECT_NE(table.error().find("0x800@twelve(misc)"), std::string::npos) << table.error();
+}
+
+TEST(WorkFile, LivesInTheProgramDirectoryNamedAfterTheParameterFile) {
+  EXPECT_EQ(WorkFilePath("/boards/a/parameter.txt", "/opt/zonewright"), fs::path("/opt/zonewright/parameter.txt.tmp"));
+}
+
+}  // namespace
+}  // namespace zonewright

@@ -1,0 +1,126 @@
+#include "parameter_file.h"
+
+#include <system_error>
+
+#include "file_io.h"
+
+namespace zonewright {
+namespace {
+
+// The lines of a text whose lines end with LF, CR or CRLF; a final line end starts no further line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.push_back(text.substr(begin, i - begin));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    begin = i + 1;
+  }
+  if (begin < text.size()) lines.push_back(text.substr(begin));
+  return lines;
+}
+
+std::string_view StripLine(std::string_view line) {
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  const std::size_t first = line.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view AsText(const qv::byte_vector& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void RemoveWorkFile(const std::filesystem::path& work) {
+  std::error_code ignored;
+  std::filesystem::remove(work, ignored);
+}
+
+// Writes the work file and copies it over the parameter file; the work file is gone afterwards
+// whether this succeeds or not.
+qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
+                                        const std::filesystem::path& work, std::string_view content) {
+  if (auto written = qv::write_file_atomic(work, AsBytes(content)); !written)
+    return qv::fail("cannot write the work file: " + written.error());
+  auto copy = qv::read_file(work);
+  if (!copy) {
+    RemoveWorkFile(work);
+    return qv::fail("cannot read the work file back: " + copy.error());
+  }
+  auto replaced = qv::write_file_atomic(parameter, *copy);
+  // The parameter file is complete either way; a work file left behind would only be clutter.
+  RemoveWorkFile(work);
+  if (!replaced) return qv::fail("cannot replace the parameter file: " + replaced.error());
+  return {};
+}
+
+}  // namespace
+
+qv::result<PartitionTable> ParseParameterText(std::string_view text) {
+  for (const std::string_view raw : SplitLines(text)) {
+    const std::string_view line = StripLine(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const auto match = MatchCmdline(line);
+    if (!match) continue;
+    // Only the first matching line is read.
+    return ParsePartitionList(line.substr(match->list_begin, match->list_end - match->list_begin));
+  }
+  return PartitionTable{};
+}
+
+qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path) {
+  const auto bytes = qv::read_file(path);
+  if (!bytes) return qv::fail(bytes.error());
+  return ParseParameterText(AsText(*bytes));
+}
+
+std::string RewriteParameterText(std::string_view text, const std::vector<PartitionRecord>& visible) {
+  const std::string list = PartitionListText(visible);
+  std::string out;
+  out.reserve(text.size() + list.size());
+  for (const std::string_view raw : SplitLines(text)) {
+    const std::string_view line = StripLine(raw);
+    // Every matching line gets the list, not only the one that was read.
+    if (const auto match = MatchCmdline(line)) {
+      out += line.substr(0, match->list_begin);
+      out += list;
+      out += line.substr(match->list_end);
+    } else {
+      out += line;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::filesystem::path WorkFilePath(const std::filesystem::path& parameter,
+                                   const std::filesystem::path& program_dir) {
+  return program_dir / (parameter.filename().string() + ".tmp");
+}
+
+qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem::path& parameter,
+                                                           const std::filesystem::path& program_dir,
+                                                           const std::vector<PartitionRow>& rows) {
+  if (parameter.empty()) return qv::fail("no parameter file has been loaded");
+  // Every row is read back before anything is written: the snapshot needs them all.
+  auto records = RowsToRecords(rows);
+  if (!records) return qv::fail(records.error());
+  std::vector<PartitionRecord> visible;
+  for (const auto& record : *records) {
+    if (!record.hide) visible.push_back(record);
+  }
+  const auto original = qv::read_file(parameter);
+  if (!original) return qv::fail(original.error());
+  const std::string content = RewriteParameterText(AsText(*original), visible);
+  if (auto replaced = ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content);
+      !replaced)
+    return qv::fail(replaced.error());
+  return std::move(*records);
+}
+
+}  // namespace zonewright

@@ -1,0 +1,40 @@
+#pragma once
+// Reading the partition table from a parameter file and writing it back. The file is read as
+// UTF-8 text whose lines end with LF, CR or CRLF, and written back with single line feeds.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mtdparts.h"
+#include "partition_row.h"
+#include "result.h"
+
+namespace zonewright {
+
+// The partition table of the first line that matches the CMDLINE pattern (lines stripped of
+// blanks at both ends; empty lines and lines starting with ";" or "#" skipped). No records when
+// no line matches or its list has no entry.
+qv::result<PartitionTable> ParseParameterText(std::string_view text);
+// Reads a parameter file; fails when it cannot be read or its partition list is unreadable.
+qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path);
+
+// The new text of a parameter file: every line stripped and ended with one line feed, and every
+// line that matches the CMDLINE pattern given `visible` as its partition list (its text up to the
+// device part's ":" and its tail stay).
+std::string RewriteParameterText(std::string_view text, const std::vector<PartitionRecord>& visible);
+
+// The work file of a save: in the program directory, named after the parameter file plus ".tmp".
+std::filesystem::path WorkFilePath(const std::filesystem::path& parameter,
+                                   const std::filesystem::path& program_dir);
+
+// Save: writes the visible rows into the parameter file through the work file, replaces the
+// parameter file atomically (its permissions kept) and deletes the work file. Returns the new
+// snapshot: all rows as records, hidden ones included. A failure at any step (no parameter file
+// loaded, a row that cannot be read back, the file unreadable, the work file or the replacement
+// not written) leaves the parameter file as it was and removes the work file.
+qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem::path& parameter,
+                                                           const std::filesystem::path& program_dir,
+                                                           const std::vector<PartitionRow>& rows);
+
+}  // namespace zonewright

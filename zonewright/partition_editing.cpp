@@ -1,0 +1,204 @@
+#include "partition_editing.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+
+#include "integer_text.h"
+
+namespace zonewright {
+namespace {
+
+constexpr std::int64_t INT64_LIMIT = std::numeric_limits<std::int64_t>::max();
+constexpr const char* NEW_NAME = "No_Name";
+constexpr const char* EMPTY_SIZE_TEXT = "0MB";
+
+std::unexpected<EditFailure> Refuse(EditError error, std::string reason) {
+  return std::unexpected(EditFailure{error, std::move(reason)});
+}
+
+// Column 3 without its last two characters: what the size field shows for the row.
+std::string_view SizeFieldOf(const PartitionRow& row) {
+  const std::string_view size = row.columns[COLUMN_SIZE];
+  return size.substr(0, size.size() >= 2 ? size.size() - 2 : 0);
+}
+
+EditResult<std::vector<PartitionRecord>> ReadRows(const std::vector<PartitionRow>& rows) {
+  auto records = RowsToRecords(rows);
+  if (!records) return Refuse(EditError::UnreadableRow, records.error());
+  return std::move(*records);
+}
+
+EditResult<std::int64_t> RowOffset(const PartitionRow& row, std::size_t index) {
+  const auto offset = ParseIntegerText(row.columns[COLUMN_OFFSET]);
+  if (!offset || *offset < 0)
+    return Refuse(EditError::UnreadableRow, "row " + std::to_string(index + 1) + ": offset \"" +
+                                                row.columns[COLUMN_OFFSET] + "\" is not a number of 0 or more");
+  return *offset;
+}
+
+// The size typed into the size field, in bytes.
+EditResult<std::int64_t> TypedSize(std::string_view size_text, SizeUnit checked) {
+  const auto value = ParseIntegerText(size_text);
+  if (!value) return Refuse(EditError::InvalidSize, "the size is not a number");
+  if (checked == SizeUnit::None) return Refuse(EditError::InvalidSize, "no size unit is chosen");
+  // A negative size would be shown and saved as "-", turning the partition into a grow partition.
+  if (*value < 0) return Refuse(EditError::InvalidSize, "the size is below 0");
+  const std::int64_t unit = checked == SizeUnit::KB ? 1024 : 1024 * 1024;
+  if (*value > INT64_LIMIT / unit) return Refuse(EditError::InvalidSize, "the size is too large");
+  return *value * unit;
+}
+
+EditResult<void> LayOutRows(std::vector<PartitionRecord>& records, std::size_t from, std::int64_t start) {
+  auto laid_out = LayOut(records, from, start);
+  if (!laid_out) return Refuse(EditError::InvalidLayout, laid_out.error());
+  return {};
+}
+
+EditResult<Insertion> InsertRow(const std::vector<PartitionRow>& rows, std::size_t at, PartitionRow row,
+                                std::optional<std::size_t> selected) {
+  Insertion insertion{rows, at, selected};
+  insertion.rows.insert(insertion.rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+  if (selected && *selected >= at) insertion.selected = *selected + 1;
+  return insertion;
+}
+
+EditResult<void> CheckIndex(const std::vector<PartitionRow>& rows, std::size_t index) {
+  if (index >= rows.size())
+    return Refuse(EditError::UnreadableRow, "row " + std::to_string(index + 1) + " does not exist");
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, EditFailure> CheckName(std::string_view name) {
+  if (name.find_first_of(",@()") != std::string_view::npos)
+    return Refuse(EditError::InvalidName, "a partition name cannot contain \",\", \"@\", \"(\" or \")\"");
+  if (name.find_first_of("\r\n") != std::string_view::npos)
+    return Refuse(EditError::InvalidName, "a partition name cannot contain a line break");
+  return {};
+}
+
+SelectionFields FieldsOfRow(const PartitionRow& row) {
+  const std::string_view size = row.columns[COLUMN_SIZE];
+  const bool kb = size.size() >= 2 && size.substr(size.size() - 2) == "KB";
+  return SelectionFields{row.columns[COLUMN_NAME], row.columns[COLUMN_OFFSET],
+                         std::string(SizeFieldOf(row)), kb ? SizeUnit::KB : SizeUnit::MB};
+}
+
+std::optional<std::string> ConvertSizeText(std::string_view size_text, SizeUnit current, SizeUnit clicked) {
+  auto value = ParseIntegerText(size_text);
+  if (!value) return std::nullopt;
+  if (clicked == SizeUnit::KB && current == SizeUnit::MB) {
+    if (*value > INT64_LIMIT / 1024 || *value < -INT64_LIMIT / 1024) return std::nullopt;
+    *value *= 1024;
+  } else if (clicked == SizeUnit::MB && current == SizeUnit::KB) {
+    // Division truncates towards zero, which already rounds a negative number up.
+    *value = *value / 1024 + (*value % 1024 > 0 ? 1 : 0);
+  }
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%" PRId64, *value);
+  return std::string(buffer);
+}
+
+EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, std::size_t selected,
+                                         std::string_view name, std::string_view size_text,
+                                         SizeUnit checked) {
+  if (auto valid = CheckIndex(rows, selected); !valid) return std::unexpected(valid.error());
+  const PartitionRow& row = rows[selected];
+  const bool renamed = name != row.columns[COLUMN_NAME];
+  // A name read from the file stays as it is; only a name typed here is checked.
+  if (renamed) {
+    if (auto valid = CheckName(name); !valid) return std::unexpected(valid.error());
+  }
+  // The size text as the row shows it: only the name can have changed (the radio buttons play no
+  // part, so "4" in KB still counts as unchanged for a "4MB" row).
+  if (size_text == SizeFieldOf(row)) {
+    if (!renamed) return Modification{ModifyKind::Unchanged, rows};
+    Modification renaming{ModifyKind::Renamed, rows};
+    renaming.rows[selected].columns[COLUMN_NAME] = std::string(name);
+    return renaming;
+  }
+
+  // The last row takes the rest of the device: its size text is not read at all.
+  const bool last = selected + 1 == rows.size();
+  std::int64_t size = GROW_SIZE;
+  if (!last) {
+    auto typed = TypedSize(size_text, checked);
+    if (!typed) return std::unexpected(typed.error());
+    size = *typed;
+  }
+  auto records = ReadRows(rows);
+  if (!records) return std::unexpected(records.error());
+  PartitionRecord& record = (*records)[selected];
+  record.name = std::string(name);
+  record.size = size;
+  std::int64_t start = record.offset;
+  if (!last) {
+    if (size > INT64_LIMIT - start)
+      return Refuse(EditError::InvalidLayout, "the partition would end beyond the largest offset");
+    start += size;
+  }
+  if (auto laid_out = LayOutRows(*records, selected + 1, start); !laid_out)
+    return std::unexpected(laid_out.error());
+  return Modification{ModifyKind::Resized, RecordsToRows(*records)};
+}
+
+EditResult<std::vector<PartitionRow>> DeletePartition(const std::vector<PartitionRow>& rows,
+                                                      std::size_t selected) {
+  if (auto valid = CheckIndex(rows, selected); !valid) return std::unexpected(valid.error());
+  auto records = ReadRows(rows);
+  if (!records) return std::unexpected(records.error());
+  const std::int64_t start = (*records)[selected].offset;
+  records->erase(records->begin() + static_cast<std::ptrdiff_t>(selected));
+  if (auto laid_out = LayOutRows(*records, selected, start); !laid_out)
+    return std::unexpected(laid_out.error());
+  return RecordsToRows(*records);
+}
+
+EditResult<Insertion> InsertForward(const std::vector<PartitionRow>& rows,
+                                    std::optional<std::size_t> selected) {
+  if (!selected) return InsertRow(rows, 0, NewRow(NEW_NAME, 0, EMPTY_SIZE_TEXT), selected);
+  if (auto valid = CheckIndex(rows, *selected); !valid) return std::unexpected(valid.error());
+  const auto offset = RowOffset(rows[*selected], *selected);
+  if (!offset) return std::unexpected(offset.error());
+  return InsertRow(rows, *selected, NewRow(NEW_NAME, *offset, EMPTY_SIZE_TEXT), selected);
+}
+
+EditResult<Insertion> InsertBackward(const std::vector<PartitionRow>& rows,
+                                     std::optional<std::size_t> selected) {
+  if (!selected) return InsertRow(rows, 0, NewRow(NEW_NAME, 0, EMPTY_SIZE_TEXT), selected);
+  if (auto valid = CheckIndex(rows, *selected); !valid) return std::unexpected(valid.error());
+  const std::size_t next = *selected + 1;
+  if (next == rows.size()) {
+    const auto offset = RowOffset(rows[*selected], *selected);
+    if (!offset) return std::unexpected(offset.error());
+    return InsertRow(rows, next, NewRow(NEW_NAME, *offset, "-"), selected);
+  }
+  const auto offset = RowOffset(rows[next], next);
+  if (!offset) return std::unexpected(offset.error());
+  return InsertRow(rows, next, NewRow(NEW_NAME, *offset, EMPTY_SIZE_TEXT), selected);
+}
+
+bool SetRowHidden(PartitionRow& row, bool hidden) {
+  if (row.Hidden() == hidden) return false;
+  row.item_data = hidden ? HIDE_MAGIC : 0;
+  return true;
+}
+
+qv::result<void> LayOut(std::vector<PartitionRecord>& records, std::size_t from, std::int64_t start) {
+  std::vector<std::int64_t> offsets;
+  std::int64_t running = start;
+  for (std::size_t i = from; i < records.size(); ++i) {
+    if (running < 0)
+      return qv::fail("partition " + std::to_string(i + 1) + " would start below offset 0");
+    offsets.push_back(running);
+    if (records[i].size > INT64_LIMIT - running)
+      return qv::fail("partition " + std::to_string(i + 1) + " would end beyond the largest offset");
+    running += records[i].size;
+  }
+  for (std::size_t i = from; i < records.size(); ++i) records[i].offset = offsets[i - from];
+  return {};
+}
+
+}  // namespace zonewright
