@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cipher.h"
 #include "image_format.h"
@@ -13,8 +15,9 @@ namespace ldr {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> CERT_TAG = {'Q', 'V', 'P', 'K'};
-constexpr std::uint32_t BARE_STAGE_SIZE = PAGE_SIZE;                // the ID block alone
-constexpr std::uint32_t CERT_STAGE_SIZE = PAGE_SIZE + CERT_SIZE;    // the ID block and a certificate
+constexpr std::uint32_t BARE_STAGE_SIZE = PAGE_SIZE;              // the ID block alone
+constexpr std::uint32_t CERT_STAGE_SIZE = 2 * PAGE_SIZE;          // the ID block and a certificate
+static_assert(CERT_STAGE_SIZE == BARE_STAGE_SIZE + CERT_SIZE);
 
 bool is_flashhead_name(const std::string& name) {
   static constexpr std::string_view wanted = "flashhead";
