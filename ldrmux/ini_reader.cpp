@@ -1,0 +1,212 @@
+#include "ini_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+#include "report.h"
+
+namespace ldr {
+namespace {
+
+constexpr std::string_view BLANKS = " \t\f\v";
+constexpr const char* DEFAULT_SECTION = "DEFAULT";
+// References within references are followed this deep; deeper means a reference loop.
+constexpr int MAX_REFERENCE_DEPTH = 10;
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(BLANKS);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+}
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return result;
+}
+
+// Lines end at "\r\n", "\n" or "\r", so files from any system read alike.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string line_error(std::size_t number, const std::string& what) {
+  return format_message("line %zu: %s", number, what.c_str());
+}
+
+std::string key_error(const std::string& section, const std::string& key, const std::string& what) {
+  return format_message("key %s in section [%s] %s", key.c_str(), section.c_str(), what.c_str());
+}
+
+}  // namespace
+
+result<ini_reader> ini_reader::parse(std::string_view text) {
+  ini_reader ini;
+  key_map* keys = nullptr;  // the section being read; none before the first header
+  std::string section;
+  bool default_seen = false;
+  // The key whose value the following deeper-indented lines continue.
+  std::string* continued = nullptr;
+  std::size_t key_indent = 0;
+  std::size_t blank_lines = 0;  // blank lines inside a continued value are kept
+
+  const auto lines = split_lines(text);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::size_t number = index + 1;
+    const std::string_view line = lines[index];
+    const std::string_view content = trim(line);
+    if (content.empty()) {
+      if (continued != nullptr) ++blank_lines;
+      continue;
+    }
+    if (content.front() == '#' || content.front() == ';') continue;
+
+    const std::size_t indent = line.find_first_not_of(BLANKS);
+    if (continued != nullptr && indent > key_indent) {
+      continued->append(blank_lines + 1, '\n');
+      continued->append(content);
+      blank_lines = 0;
+      continue;
+    }
+    continued = nullptr;
+    blank_lines = 0;
+
+    if (content.size() > 2 && content.front() == '[' && content.back() == ']') {
+      section = std::string(content.substr(1, content.size() - 2));
+      const bool is_default = section == DEFAULT_SECTION;
+      if (is_default ? default_seen : ini.sections_.contains(section)) {
+        return fail(line_error(number, "duplicate section [" + section + "]"));
+      }
+      default_seen = default_seen || is_default;
+      keys = is_default ? &ini.defaults_ : &ini.sections_[section];
+      continue;
+    }
+    if (keys == nullptr) return fail(line_error(number, "text before the first section header"));
+
+    const auto separator = content.find_first_of("=:");
+    const std::string_view key = separator == std::string_view::npos ? std::string_view{} : trim(content.substr(0, separator));
+    if (key.empty()) {
+      return fail(line_error(number, "not a section header, a comment or a key with '=' or ':'"));
+    }
+    const auto [slot, added] = keys->try_emplace(lower(key), trim(content.substr(separator + 1)));
+    if (!added) {
+      return fail(line_error(number, "duplicate key " + std::string(key) + " in section [" + section + "]"));
+    }
+    continued = &slot->second;
+    key_indent = indent;
+  }
+  return ini;
+}
+
+result<ini_reader> ini_reader::read(const std::filesystem::path& path) {
+  const auto bytes = ldr::read_file(path);
+  if (!bytes) return parse({});
+  return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+bool ini_reader::has_section(const std::string& section) const { return sections_.contains(section); }
+
+const ini_reader::key_map* ini_reader::section_keys(const std::string& section) const {
+  if (section == DEFAULT_SECTION) return &defaults_;
+  const auto found = sections_.find(section);
+  return found == sections_.end() ? nullptr : &found->second;
+}
+
+const std::string* ini_reader::raw_value(const key_map& keys, const std::string& key) const {
+  const std::string name = lower(key);
+  if (const auto found = keys.find(name); found != keys.end()) return &found->second;
+  if (const auto found = defaults_.find(name); found != defaults_.end()) return &found->second;
+  return nullptr;
+}
+
+result<std::string> ini_reader::expand(const key_map& keys, const std::string& raw, const std::string& section,
+                                       const std::string& key, int depth) const {
+  std::string value;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      value += raw[i];
+      continue;
+    }
+    if (raw.compare(i, 2, "%%") == 0) {
+      value += '%';
+      ++i;
+      continue;
+    }
+    const auto close = raw.compare(i, 2, "%(") == 0 ? raw.find(')', i + 2) : std::string::npos;
+    if (close == std::string::npos || close == i + 2 || raw.compare(close, 2, ")s") != 0) {
+      return fail(key_error(section, key, "has a '%' that is neither '%%' nor a reference '%(key)s'"));
+    }
+    const std::string name = raw.substr(i + 2, close - i - 2);
+    const std::string* referenced = raw_value(keys, name);
+    if (referenced == nullptr) return fail(key_error(section, key, "refers to missing key " + name));
+    if (depth >= MAX_REFERENCE_DEPTH) return fail(key_error(section, key, "has references nested too deeply"));
+    auto expanded = expand(keys, *referenced, section, key, depth + 1);
+    if (!expanded) return expanded;
+    value += *expanded;
+    i = close + 1;
+  }
+  return value;
+}
+
+result<std::optional<std::string>> ini_reader::find(const std::string& section, const std::string& key) const {
+  const key_map* keys = section_keys(section);
+  if (keys == nullptr) return std::nullopt;
+  const std::string* raw = raw_value(*keys, key);
+  if (raw == nullptr) return std::nullopt;
+  return expand(*keys, *raw, section, key, 0);
+}
+
+result<std::string> ini_reader::get(const std::string& section, const std::string& key) const {
+  if (section_keys(section) == nullptr) return fail("no section [" + section + "]");
+  auto value = find(section, key);
+  if (!value) return fail(value.error());
+  if (!*value) return fail("no key " + key + " in section [" + section + "]");
+  return std::move(**value);
+}
+
+result<long long> ini_reader::get_integer(const std::string& section, const std::string& key) const {
+  const auto value = get(section, key);
+  if (!value) return fail(value.error());
+  const std::string_view text = trim(*value);
+  const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
+  const bool well_formed = text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                                                             [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (!well_formed) return fail(key_error(section, key, "is not an integer: " + printable(*value)));
+  // from_chars takes a '-' but no '+'.
+  const std::string_view number_text = text.starts_with('+') ? text.substr(1) : text;
+  long long number = 0;
+  if (std::from_chars(number_text.data(), number_text.data() + number_text.size(), number).ec != std::errc{}) {
+    return fail(key_error(section, key, "is out of range: " + printable(*value)));
+  }
+  return number;
+}
+
+result<std::optional<bool>> ini_reader::find_yes_no(const std::string& section, const std::string& key) const {
+  const auto value = find(section, key);
+  if (!value) return fail(value.error());
+  if (!*value) return std::nullopt;
+  const std::string word = lower(trim(**value));
+  for (const char* yes : {"1", "yes", "true", "on"}) {
+    if (word == yes) return true;
+  }
+  for (const char* no : {"0", "no", "false", "off"}) {
+    if (word == no) return false;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ldr
