@@ -14,6 +14,9 @@ constexpr std::string_view BLANKS = " \t\f\v";
 constexpr const char* DEFAULT_SECTION = "DEFAULT";
 // References within references are followed this deep; deeper means a reference loop.
 constexpr int MAX_REFERENCE_DEPTH = 10;
+// Bounds on one value, so that a few lines of references cannot expand without end.
+constexpr std::size_t MAX_REFERENCES = 1000;
+constexpr std::size_t MAX_VALUE_SIZE = 64 * 1024;
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(BLANKS);
@@ -89,7 +92,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
       section = std::string(content.substr(1, content.size() - 2));
       const bool is_default = section == DEFAULT_SECTION;
       if (is_default ? default_seen : ini.sections_.contains(section)) {
-        return fail(line_error(number, "duplicate section [" + section + "]"));
+        return fail(line_error(number, "duplicate section [" + printable(section) + "]"));
       }
       default_seen = default_seen || is_default;
       keys = is_default ? &ini.defaults_ : &ini.sections_[section];
@@ -104,7 +107,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     }
     const auto [slot, added] = keys->try_emplace(lower(key), trim(content.substr(separator + 1)));
     if (!added) {
-      return fail(line_error(number, "duplicate key " + std::string(key) + " in section [" + section + "]"));
+      return fail(line_error(number, "duplicate key " + printable(std::string(key)) + " in section [" + printable(section) + "]"));
     }
     continued = &slot->second;
     key_indent = indent;
@@ -133,8 +136,14 @@ const std::string* ini_reader::raw_value(const key_map& keys, const std::string&
   return nullptr;
 }
 
-result<std::string> ini_reader::expand(const key_map& keys, const std::string& raw, const std::string& section,
-                                       const std::string& key, int depth) const {
+struct ini_reader::lookup {
+  const key_map& keys;
+  const std::string& section;
+  const std::string& key;
+  std::size_t references = 0;
+};
+
+result<std::string> ini_reader::expand(lookup& read, const std::string& raw, int depth) const {
   std::string value;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] != '%') {
@@ -148,15 +157,23 @@ result<std::string> ini_reader::expand(const key_map& keys, const std::string& r
     }
     const auto close = raw.compare(i, 2, "%(") == 0 ? raw.find(')', i + 2) : std::string::npos;
     if (close == std::string::npos || close == i + 2 || raw.compare(close, 2, ")s") != 0) {
-      return fail(key_error(section, key, "has a '%' that is neither '%%' nor a reference '%(key)s'"));
+      return fail(key_error(read.section, read.key, "has a '%' that is neither '%%' nor a reference '%(key)s'"));
     }
     const std::string name = raw.substr(i + 2, close - i - 2);
-    const std::string* referenced = raw_value(keys, name);
-    if (referenced == nullptr) return fail(key_error(section, key, "refers to missing key " + name));
-    if (depth >= MAX_REFERENCE_DEPTH) return fail(key_error(section, key, "has references nested too deeply"));
-    auto expanded = expand(keys, *referenced, section, key, depth + 1);
+    const std::string* referenced = raw_value(read.keys, name);
+    if (referenced == nullptr) {
+      return fail(key_error(read.section, read.key, "refers to missing key " + printable(name)));
+    }
+    if (depth >= MAX_REFERENCE_DEPTH) {
+      return fail(key_error(read.section, read.key, "has references nested too deeply"));
+    }
+    if (++read.references > MAX_REFERENCES) {
+      return fail(key_error(read.section, read.key, "has too many references"));
+    }
+    auto expanded = expand(read, *referenced, depth + 1);
     if (!expanded) return expanded;
     value += *expanded;
+    if (value.size() > MAX_VALUE_SIZE) return fail(key_error(read.section, read.key, "expands too far"));
     i = close + 1;
   }
   return value;
@@ -167,7 +184,8 @@ result<std::optional<std::string>> ini_reader::find(const std::string& section, 
   if (keys == nullptr) return std::nullopt;
   const std::string* raw = raw_value(*keys, key);
   if (raw == nullptr) return std::nullopt;
-  return expand(*keys, *raw, section, key, 0);
+  lookup read{*keys, section, key};
+  return expand(read, *raw, 0);
 }
 
 result<std::string> ini_reader::get(const std::string& section, const std::string& key) const {

@@ -51,8 +51,8 @@ class ini_reader {
 
   const key_map* section_keys(const std::string& section) const;
   const std::string* raw_value(const key_map& keys, const std::string& key) const;
-  result<std::string> expand(const key_map& keys, const std::string& raw, const std::string& section,
-                             const std::string& key, int depth) const;
+  struct lookup;  // the key being read, for expanding its references
+  result<std::string> expand(lookup& read, const std::string& raw, int depth) const;
 
   std::map<std::string, key_map> sections_;
   key_map defaults_;

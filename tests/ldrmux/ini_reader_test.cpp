@@ -82,6 +82,28 @@ TEST(IniReader, ValuesAndLookupFailures) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// A few lines of references could otherwise multiply into gigabytes or endless work.
+TEST(IniReader, RunawayReferencesAreRefused) {
+  const std::string growing = "[S]\na = " + std::string(100, 'x') + "\nb = " + repeated("%(a)s", 10) +
+                              "\nc = " + repeated("%(b)s", 10) + "\nk = " + repeated("%(c)s", 10) + "\n";
+  const auto ini = ini_reader::parse(growing);
+  ASSERT_TRUE(ini) << ini.error();
+  EXPECT_EQ(ini->get("S", "c").value().size(), 10000u) << "ten thousand bytes are fine";
+  EXPECT_EQ(ini->get("S", "k").error(), "key k in section [S] expands too far");
+
+  const std::string busy = "[S]\na =\nb = " + repeated("%(a)s", 40) + "\nk = " + repeated("%(b)s", 40) + "\n";
+  const auto empty_values = ini_reader::parse(busy);
+  ASSERT_TRUE(empty_values) << empty_values.error();
+  EXPECT_EQ(empty_values->get("S", "b").value(), "");
+  EXPECT_EQ(empty_values->get("S", "k").error(), "key k in section [S] has too many references");
+}
+
 TEST(IniReader, UnreadableTextNamesTheLine) {
   const struct {
     const char* name;
