@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int TOOL_IMAGE_SIZE = 32;
+constexpr int NAME_COLUMN_WIDTH = 140;
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
@@ -118,7 +119,8 @@ void ParamFrameEx::InitializeUI() {
 
   CreateToolbar();
 
-  m_listCtrl_partition->InsertColumn(0, STR_NAME);
+  // Wide enough for a name such as "userdata:grow", which the toolkit's default width cuts short.
+  m_listCtrl_partition->InsertColumn(0, STR_NAME, wxLIST_FORMAT_LEFT, NAME_COLUMN_WIDTH);
   m_listCtrl_partition->InsertColumn(1, STR_OFFSET, wxLIST_FORMAT_LEFT, 200);
   m_listCtrl_partition->InsertColumn(2, STR_OFFSET_SECTOR, wxLIST_FORMAT_LEFT, 200);
   m_listCtrl_partition->InsertColumn(3, STR_SIZE, wxLIST_FORMAT_LEFT, 100);

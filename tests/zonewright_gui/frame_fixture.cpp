@@ -1,5 +1,7 @@
 #include "frame_fixture.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -102,6 +104,13 @@ void FrameTest::Modify(const wxString& size, const wxString& name) {
   TypeSize(size);
   TypeName(name);
   Click(frame_->m_button_modify);
+}
+
+void FrameTest::Settle() {
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->Yield(true);
+    usleep(10000);
+  }
 }
 
 bool FrameTest::RevokeEnabled() {

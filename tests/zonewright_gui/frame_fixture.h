@@ -102,6 +102,9 @@ class FrameTest : public ::testing::Test {
   void Load(const fs::path& file);
   void Modify(const wxString& size, const wxString& name);
 
+  // Lets the X server and the toolkit deliver what is pending (after simulated mouse input).
+  static void Settle();
+
   bool RevokeEnabled();
   bool SaveEnabled();
   long SelectedRow() const;

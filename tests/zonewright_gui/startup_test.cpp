@@ -2,8 +2,6 @@
 // where a right click opens the pop-up menu.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -170,6 +168,8 @@ TEST_F(FrameTest, RevokeAndSaveAreDisabledAfterStart) {
 
 TEST_F(FrameTest, ColumnWidths) {
   StartEnglishFrame();
+  EXPECT_GE(frame_->m_listCtrl_partition->GetColumnWidth(0),
+            frame_->m_listCtrl_partition->GetTextExtent("userdata:grow").x);
   EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(1), 200);
   EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(2), 200);
   EXPECT_EQ(frame_->m_listCtrl_partition->GetColumnWidth(3), 100);
@@ -231,8 +231,8 @@ TEST_F(FrameTest, MissingPicturesLeaveEveryToolInPlace) {
   EXPECT_TRUE(frame.GetIcons().IsEmpty());
 }
 
-// A real right click, through the X server, at the centre of `area` (in the frame's client
-// coordinates); true when the pop-up menu opened.
+// A real right click, through the X server, at a point in the frame's client coordinates; true
+// when the pop-up menu opened.
 class RightClickTest : public FrameTest {
  protected:
   bool RightClickAt(const wxPoint& client_point) {
@@ -247,13 +247,6 @@ class RightClickTest : public FrameTest {
   static wxPoint CentreOf(wxWindow* window) {
     const wxRect r = window->GetRect();
     return {r.x + r.width / 2, r.y + r.height / 2};
-  }
-  // Lets the X server and the toolkit deliver what is pending.
-  static void Settle() {
-    for (int i = 0; i < 10; ++i) {
-      wxTheApp->Yield(true);
-      usleep(10000);
-    }
   }
 };
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Takes the two screenshots of zonewright with examples/parameter.txt loaded, in English and in
+# Chinese, under a virtual X server: docs/zonewright-en.png and docs/zonewright-cn.png.
+#   scripts/screenshots.sh [path/to/built/zonewright]     (default: build/zonewright/zonewright)
+# Needs xvfb-run, xdotool and ImageMagick's import.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+program="$(realpath "${1:-$root/build/zonewright/zonewright}")"
+[ -x "$program" ] || { echo "no zonewright program at $program (build it first)" >&2; exit 1; }
+mkdir -p "$root/docs"
+
+# The program reads config.json beside its executable, so each language gets its own copy of it.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+shoot() {  # language output.png
+  local dir="$work/$1"
+  mkdir -p "$dir/icon"
+  cp "$program" "$dir/zonewright"
+  cp "$root"/zonewright/resources/icon/* "$dir/icon/"
+  printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s" }\n' "$1" > "$dir/config.json"
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    ./zonewright "$1" & pid=$!
+    wid=""
+    for _ in $(seq 100); do
+      wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1) && [ -n "$wid" ] && break
+      sleep 0.1
+    done
+    # import with an empty window id would wait for a mouse click forever
+    [ -n "$wid" ] || { echo "zonewright showed no window" >&2; kill "$pid"; exit 1; }
+    sleep 1.5
+    import -window "$wid" "$2"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  ' shoot "$root/examples/parameter.txt" "$2")
+  echo "wrote $2"
+}
+
+shoot eng "$root/docs/zonewright-en.png"
+shoot cn "$root/docs/zonewright-cn.png"
