@@ -177,8 +177,9 @@ void ParamFrameEx::SetWindowIcon() {
   if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr) {
     wxImage::AddHandler(new wxICOHandler);
   }
-  const wxString path = wxFileName(_program_dir, "").GetPathWithSep() + "icon" + wxFileName::GetPathSeparator() +
-                        "main.ico";
+  wxFileName icon_file(_program_dir, "main.ico");
+  icon_file.AppendDir("icon");
+  const wxString path = icon_file.GetFullPath();
   if (!wxFileName::FileExists(path)) {
     return;  // the toolkit's default icon is good enough
   }

@@ -63,6 +63,16 @@ TEST_F(EditingTest, LoadingShowsThePartitionsAndTheGapsBetweenThem) {
   EXPECT_TRUE(TakeMessages().empty());
 }
 
+TEST_F(EditingTest, AFileChosenInThePickerIsLoaded) {
+  const fs::path file = WriteParameter(THREE_PARTITIONS);
+  wxFilePickerCtrl* picker = frame_->m_filepicker_param;
+  picker->SetPath(wxString(file.string()));
+  wxFileDirPickerEvent chosen(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
+  picker->ProcessWindowEvent(chosen);
+  EXPECT_EQ(Rows(), THREE_ROWS);
+  EXPECT_FALSE(SaveEnabled());
+}
+
 TEST_F(EditingTest, SelectingARowFillsTheFields) {
   LoadThree();
   const struct {
