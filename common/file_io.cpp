@@ -67,22 +67,20 @@ result<byte_vector> read_file(const std::filesystem::path& path) {
   auto fd = open_for_reading(path);
   if (!fd) return fail(fd.error());
   fd_guard guard(*fd);
-  byte_vector data;
-  // Grow in steps so that a file that changes size while it is read is still read whole.
-  constexpr std::size_t step = std::size_t{1} << 20;
   struct stat st {};
-  std::size_t expected = ::fstat(guard.get(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  const std::size_t expected = ::fstat(guard.get(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte more than the size tells whether the file grew while it was read; then keep reading.
+  byte_vector data(expected + 1);
+  std::size_t filled = 0;
   for (;;) {
-    const std::size_t old_size = data.size();
-    data.resize(old_size + (expected > old_size ? expected - old_size : 0) + step);
-    auto got = read_up_to(guard.get(), data.data() + old_size, data.size() - old_size, path);
+    auto got = read_up_to(guard.get(), data.data() + filled, data.size() - filled, path);
     if (!got) return fail(got.error());
-    if (old_size + *got < data.size()) {
-      data.resize(old_size + *got);
-      return data;
-    }
-    expected = 0;
+    filled += *got;
+    if (filled < data.size()) break;
+    data.resize(data.size() * 2);
   }
+  data.resize(filled);
+  return data;
 }
 
 result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count) {

@@ -14,8 +14,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth fonts-wqy-zenhei
   # screenshots of the window
   imagemagick xdotool
-  # fuzzing and sanitizers (clang's libFuzzer and runtimes)
-  clang libclang-rt-14-dev
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes, and libc++ (whose std::expected clang supports)
+  clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
   # benchmarks
   libbenchmark-dev hyperfine
 )

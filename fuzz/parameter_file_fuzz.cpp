@@ -1,0 +1,48 @@
+// Parameter files from anywhere: reading the partition table, the row texts, reading rows back, and
+// the saved text. Loading the saved text must give the same visible partitions.
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "parameter_file.h"
+#include "partition_row.h"
+
+namespace {
+
+std::vector<zonewright::PartitionRecord> visible_of(const std::vector<zonewright::PartitionRecord>& records) {
+  std::vector<zonewright::PartitionRecord> visible;
+  for (const auto& record : records) {
+    if (!record.hide) visible.push_back(record);
+  }
+  return visible;
+}
+
+bool same_partitions(const std::vector<zonewright::PartitionRecord>& a, const std::vector<zonewright::PartitionRecord>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].offset != b[i].offset || a[i].size != b[i].size) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto table = zonewright::ParseParameterText(text);
+  if (!table || table->records.empty()) return 0;
+
+  // What the window shows and what a save without edits reads back from it.
+  const auto rows = zonewright::RecordsToRows(table->records);
+  auto shown = zonewright::RowsToRecords(rows);
+  fuzz::require(shown.has_value(), "rows made from a loaded table cannot be read back");
+  const auto visible = visible_of(*shown);
+
+  const std::string saved = zonewright::RewriteParameterText(text, visible);
+  auto reloaded = zonewright::ParseParameterText(saved);
+  fuzz::require(reloaded.has_value(), "the saved text cannot be loaded");
+  if (visible.empty()) return 0;
+  fuzz::require(same_partitions(visible_of(reloaded->records), visible), "saving changed the visible partitions");
+  fuzz::require(zonewright::RewriteParameterText(saved, visible) == saved, "saving twice changed the text");
+  return 0;
+}

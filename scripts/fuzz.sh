@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang with libc++, AddressSanitizer and UBSan) and runs each for a
+# bounded time on its seed corpus. Fails on any crash, leak or sanitizer report.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]      (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+scripts/install-deps.sh
+CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQV_BUILD_FUZZERS=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_WINDOW=OFF -DQV_WARNINGS_AS_ERRORS=ON \
+  -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
+  -DCMAKE_SHARED_LINKER_FLAGS=-stdlib=libc++ >/dev/null
+cmake --build build-fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+report=build-fuzz/fuzz-report.txt
+: > "$report"
+for target in image_unpack_fuzz image_edit_fuzz job_file_fuzz parameter_file_fuzz integer_text_fuzz; do
+  work=$(mktemp -d)   # new inputs found in this run; the seed corpus in the repository stays as it is
+  echo "== $target (${seconds}s)"
+  log=build-fuzz/$target.log
+  if ! build-fuzz/fuzz/$target -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build-fuzz/$target- \
+      "$work" "fuzz/corpus/${target%_fuzz}" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$target: FAILED (the crashing input is in build-fuzz/$target-*)" >&2
+    exit 1
+  fi
+  runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+  echo "$target: ${seconds}s, $runs executions, no crash" | tee -a "$report"
+  rm -rf "$work"
+done
