@@ -1,0 +1,121 @@
+// Packing from a job file, end to end: quiet output, the image it writes, and its failures.
+#include <gtest/gtest.h>
+
+#include "image_builder.h"
+#include "image_format.h"
+#include "messages.h"
+
+namespace ldr::test {
+namespace {
+
+class PackFromJobFile : public ::testing::Test {
+ protected:
+  temp_dir dir;
+  int jobs_written = 0;
+
+  void SetUp() override {
+    write_bytes(dir / "ddr.bin", pattern(100, 1));
+    write_bytes(dir / "usb.bin", pattern(3000, 2));
+    write_bytes(dir / "data.bin", pattern(5000, 3));
+    write_bytes(dir / "boot.bin", pattern(700, 4));
+  }
+
+  // A new job file whose sections are given as text; the stage paths are absolute.
+  std::string job(const std::string& loader_section, const std::string& more = "", const std::string& code471 = "") {
+    const std::string d = dir.path().string();
+    const std::string text = "[CHIP_NAME]\nNAME = QV7085\n[VERSION]\nMAJOR = 1\nMINOR = 32\n" +
+                             (code471.empty() ? "[CODE471_OPTION]\nNUM = 1\nPath1 = " + d + "/ddr.bin\n" : code471) +
+                             "[CODE472_OPTION]\nNUM = 1\nPath1 = " + d + "/usb.bin\n" + loader_section +
+                             "[OUTPUT]\nPATH = " + d + "/out.img\n" + more;
+    const fs::path path = dir / ("BUILD" + std::to_string(++jobs_written) + ".INI");
+    write_bytes(path, byte_vector(text.begin(), text.end()));
+    return path.string();
+  }
+  std::string loaders(const std::string& num, const std::string& keys) {
+    return "[LOADER_OPTION]\nNUM = " + num + "\n" + keys;
+  }
+  std::string data_and_boot() {
+    return "FlashData = " + (dir / "data.bin").string() + "\nFlashBoot = " + (dir / "boot.bin").string() + "\n";
+  }
+  std::vector<std::string> loader_names() {
+    const auto layout = decode_layout(read_bytes(dir / "out.img")).value();
+    std::vector<std::string> names;
+    for (const auto& e : layout.entries) names.push_back(decode_name(e.entry.name));
+    return names;
+  }
+};
+
+TEST_F(PackFromJobFile, PacksQuietlyWhatTheOptionsWouldPack) {
+  const auto result = run({job(loaders("2", data_and_boot()))});
+  ASSERT_EQ(result.lines().size(), 1u) << result.out;
+  EXPECT_TRUE(result.lines()[0].starts_with("pack loader ok.(out.img)(")) << result.out;
+
+  const auto from_file = read_bytes(dir / "out.img");
+  run({"--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", (dir / "ddr.bin").string(), "--entry_472",
+       (dir / "usb.bin").string(), "--entry_loader", (dir / "data.bin").string(), (dir / "boot.bin").string(),
+       "--rc4_off", "--output", (dir / "options.img").string()});
+  auto from_options = read_bytes(dir / "options.img");
+  // Only the release time may differ: compare with it copied over and the checksum renewed.
+  std::copy(from_file.begin() + 14, from_file.begin() + 21, from_options.begin() + 14);
+  renew_crc(from_options);
+  EXPECT_EQ(from_file, from_options);
+  EXPECT_EQ(from_file[44], 1) << "a job file keeps rc4_flag 1 unless RC4_OFF says 0 or false";
+}
+
+TEST_F(PackFromJobFile, LoaderStagesTakenByPresence) {
+  struct loader_case {
+    const char* name;
+    std::string section;
+    std::vector<std::string> names;
+    const char* tag;
+  };
+  const loader_case cases[] = {
+      {"NUM 0 reads no loader stage", loaders("0", data_and_boot()), {"ddr", "usb"}, "BOOT"},
+      {"FlashBoot alone is packed as FlashData", loaders("5", "FlashBoot = " + (dir / "boot.bin").string() + "\n"),
+       {"ddr", "usb", "FlashData"}, "BOOT"},
+      {"a negative NUM reads them too", loaders("-1", data_and_boot()), {"ddr", "usb", "FlashData", "FlashBoot"}, "BOOT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = run({job(c.section)});
+    ASSERT_TRUE(result.out.starts_with("pack loader ok.")) << result.out;
+    EXPECT_EQ(loader_names(), c.names);
+    const auto image = read_bytes(dir / "out.img");
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 4), c.tag);
+  }
+}
+
+TEST_F(PackFromJobFile, SystemSectionCreatesHeadsWithItsHashType) {
+  const auto result = run({job(loaders("1", data_and_boot()), "[SYSTEM]\nNEWIDB = Yes\nKEEPCERT = on\nHASHTYPE = SHA512\n")});
+  ASSERT_EQ(result.lines().size(), 1u) << result.out;
+  const auto usb_head = read_bytes(dir / "UsbHead.bin");
+  EXPECT_EQ(u32_at(usb_head, 12), 2u);               // SHA-512
+  EXPECT_EQ(u32_at(usb_head, 120), (4u << 16) + 8);  // a certificate's sectors kept free
+  EXPECT_EQ(loader_names(), (std::vector<std::string>{"UsbHead", "ddr", "usb", "FlashData", "FlashBoot", "FlashHead"}));
+}
+
+TEST_F(PackFromJobFile, FailuresAreOneLine) {
+  struct failure_case {
+    const char* name;
+    std::string path;
+    std::string line;
+  };
+  const failure_case cases[] = {
+      {"missing section", job("", "", "[CODE471_OPTION]\nNUM = 1\nPath1 = x\n"), "read ini exception,no section [LOADER_OPTION]!"},
+      {"head creation without a 471 stage",
+       job(loaders("1", data_and_boot()), "[SYSTEM]\nNEWIDB = true\n", "[CODE471_OPTION]\nNUM = 0\n"),
+       msg::HEAD_NEEDS_471},
+      {"missing stage file", job(loaders("1", "FlashData = " + (dir / "nope.bin").string() + "\n")),
+       (dir / "nope.bin").string() + " is not existed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "out.img");
+    const auto result = run({c.path});
+    EXPECT_EQ(result.lines(), std::vector<std::string>{c.line});
+    EXPECT_FALSE(fs::exists(dir / "out.img"));
+  }
+}
+
+}  // namespace
+}  // namespace ldr::test
