@@ -2,14 +2,12 @@
 // stages moving with it, every refusal leaving the image as it was, and a failed write (shared
 // with change_ver) never replacing the old image.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <set>
 
+#include "child_process.h"
 #include "cipher.h"
 #include "image_builder.h"
 #include "messages.h"
@@ -279,29 +277,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 // Runs ldrmux in a child process whose files may not grow beyond `limit` bytes; returns its output.
 std::string run_with_file_size_limit(const std::vector<std::string>& args, rlim_t limit) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string out = run(args).out;
-    const ssize_t written = ::write(pipe_fds[1], out.data(), out.size());
-    ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
-  }
-  ::close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return out;
+  return qv::test::run_in_child([&] { return run(args).out; }, {.file_size_limit = limit});
 }
 
 TEST(ImageChangingCommands, AFailedWriteLeavesTheOldImage) {
