@@ -54,12 +54,13 @@ run_result run(const std::vector<std::string>& args) {
 }
 
 std::uint32_t u32_at(const byte_vector& data, std::size_t offset) {
-  return static_cast<std::uint32_t>(data.at(offset) | data.at(offset + 1) << 8 | data.at(offset + 2) << 16 |
-                                    static_cast<std::uint32_t>(data.at(offset + 3)) << 24);
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{data.at(offset + i)} << (8 * i);
+  return value;
 }
 
 std::uint16_t u16_at(const byte_vector& data, std::size_t offset) {
-  return static_cast<std::uint16_t>(data.at(offset) | data.at(offset + 1) << 8);
+  return static_cast<std::uint16_t>(std::uint32_t{data.at(offset)} | std::uint32_t{data.at(offset + 1)} << 8);
 }
 
 }  // namespace ldr::test
