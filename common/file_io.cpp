@@ -83,12 +83,27 @@ result<byte_vector> read_file(const std::filesystem::path& path) {
   return data;
 }
 
-result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count) {
+result<input_file> input_file::open(const std::filesystem::path& path) {
   auto fd = open_for_reading(path);
   if (!fd) return fail(fd.error());
-  fd_guard guard(*fd);
+  return input_file(path, *fd);
+}
+
+input_file::input_file(input_file&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
+
+input_file::~input_file() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+result<std::size_t> input_file::read(std::span<std::uint8_t> buffer) {
+  return read_up_to(fd_, buffer.data(), buffer.size(), path_);
+}
+
+result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count) {
+  auto file = input_file::open(path);
+  if (!file) return fail(file.error());
   byte_vector data(count);
-  auto got = read_up_to(guard.get(), data.data(), count, path);
+  auto got = file->read(data);
   if (!got) return fail(got.error());
   data.resize(*got);
   return data;

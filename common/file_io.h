@@ -20,6 +20,26 @@ result<byte_vector> read_file(const std::filesystem::path& path);
 // Reads at most `count` byte_vector from the start of a file; fewer when the file is shorter.
 result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
 
+// A file read piece by piece, for data too large to hold whole.
+class input_file {
+ public:
+  static result<input_file> open(const std::filesystem::path& path);
+
+  input_file(input_file&& other) noexcept;
+  input_file& operator=(input_file&&) = delete;
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+  ~input_file();
+
+  // Fills `buffer` from the file; returns fewer bytes only at the end of the file.
+  result<std::size_t> read(std::span<std::uint8_t> buffer);
+
+ private:
+  input_file(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
 // A temporary file beside `target` that becomes `target` on commit(). Dropping it without a
 // commit removes the temporary file and leaves `target` as it was. An existing target keeps its
 // permission bits; a new one gets the usual mode for new files (0666 less the umask).

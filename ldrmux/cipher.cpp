@@ -24,12 +24,21 @@ void rc4_per_sector(std::span<std::uint8_t> buffer) {
   for (std::size_t at = 0; at < whole; at += SECTOR_SIZE) do_rc4(buffer.subspan(at, SECTOR_SIZE));
 }
 
-void apply_stage_cipher(stage_kind kind, bool plain_471_472, std::span<std::uint8_t> stage) {
-  if (kind == stage_kind::loader) {
-    rc4_per_sector(stage);
-  } else if (!plain_471_472) {
-    do_rc4(stage);
+stage_cipher::stage_cipher(stage_kind kind, bool plain_471_472)
+    : method_(kind == stage_kind::loader ? method::per_sector : plain_471_472 ? method::none : method::whole_stage) {
+  if (method_ == method::whole_stage) ::rc4_start(&stream_);
+}
+
+void stage_cipher::apply(std::span<std::uint8_t> piece) {
+  switch (method_) {
+    case method::none: break;
+    case method::whole_stage: ::rc4_next(&stream_, piece.data(), piece.data(), piece.size()); break;
+    case method::per_sector: rc4_per_sector(piece); break;
   }
+}
+
+void apply_stage_cipher(stage_kind kind, bool plain_471_472, std::span<std::uint8_t> stage) {
+  stage_cipher(kind, plain_471_472).apply(stage);
 }
 
 }  // namespace ldr

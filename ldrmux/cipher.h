@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_format.h"
+#include "qv_mod.h"
 
 namespace ldr {
 
@@ -22,5 +23,18 @@ void rc4_per_sector(std::span<std::uint8_t> buffer);
 // the whole padded stage unless the image stores them plain; a loader stage takes one call per
 // sector, always.
 void apply_stage_cipher(stage_kind kind, bool plain_471_472, std::span<std::uint8_t> stage);
+
+// The same, applied to a stage piece by piece, so that no whole-stage copy is needed: consecutive
+// pieces, each a multiple of 512 bytes except the last, give the bytes of one application.
+class stage_cipher {
+ public:
+  stage_cipher(stage_kind kind, bool plain_471_472);
+  void apply(std::span<std::uint8_t> piece);
+
+ private:
+  enum class method { none, whole_stage, per_sector };
+  method method_;
+  qv_rc4_stream stream_{};
+};
 
 }  // namespace ldr

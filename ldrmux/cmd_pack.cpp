@@ -42,6 +42,7 @@ constexpr parser_spec pack_parser{"ldrmux pack", "pack qv loader tool", true, pa
 constexpr const char* LOADER_NAMES[] = {"FlashData", "FlashBoot", "FlashHead"};
 constexpr std::size_t MAX_LOADER_STAGES = 3;
 constexpr std::size_t MAX_STAGES_OF_A_KIND = 255;
+constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;  // a multiple of the sector size
 
 // Progress lines are left out for a job from a job file; results and failures never are.
 class reporter {
@@ -208,15 +209,29 @@ class image_writer {
   std::uint32_t crc_ = 0;
 };
 
+// The stage file is read, padded, enciphered and written a piece at a time: no whole-stage copy.
 result<void> write_stage_data(image_writer& writer, const planned_stage& stage, bool plain_471_472,
-                              reporter& report) {
+                              reporter& report, byte_vector& buffer) {
   report.progress(format_message(msg::WRITING_STAGE, stage.path.c_str()));
-  auto data = read_file(stage.path);
-  if (!data) return fail(data.error());
-  if (data->size() != stage.file_size) return fail(format_message(msg::STAGE_CHANGED, stage.path.c_str()));
-  data->resize(stage.entry.data_size);
-  apply_stage_cipher(stage.kind, plain_471_472, *data);
-  return writer.write(*data);
+  auto file = input_file::open(stage.path);
+  if (!file) return fail(file.error());
+  stage_cipher cipher(stage.kind, plain_471_472);
+  std::uint64_t read_total = 0;
+  for (std::uint64_t left = stage.entry.data_size; left > 0;) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+    auto got = file->read(piece);
+    if (!got) return fail(got.error());
+    std::fill(piece.begin() + static_cast<std::ptrdiff_t>(*got), piece.end(), std::uint8_t{0});
+    read_total += *got;
+    cipher.apply(piece);
+    if (auto written = writer.write(piece); !written) return written;
+    left -= piece.size();
+  }
+  std::uint8_t beyond = 0;
+  auto more = file->read(std::span(&beyond, 1));
+  if (!more) return fail(more.error());
+  if (read_total != stage.file_size || *more != 0) return fail(format_message(msg::STAGE_CHANGED, stage.path.c_str()));
+  return {};
 }
 
 result<void> write_image(const pack_job& job, const loader_header& header, std::vector<planned_stage>& stages,
@@ -231,8 +246,9 @@ result<void> write_image(const pack_job& job, const loader_header& header, std::
   for (const auto& stage : stages) {
     if (auto written = writer.write(encode_entry(stage.entry)); !written) return written;
   }
+  byte_vector buffer(PIECE_SIZE);
   for (const auto& stage : stages) {
-    if (auto written = write_stage_data(writer, stage, job.in_471_rc4 == 1, report); !written) return written;
+    if (auto written = write_stage_data(writer, stage, job.in_471_rc4 == 1, report, buffer); !written) return written;
   }
   report.progress(msg::WRITING_CRC);
   return writer.finish();

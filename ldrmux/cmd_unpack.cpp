@@ -20,6 +20,8 @@ constexpr option_spec unpack_options[] = {
 };
 constexpr parser_spec unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
 
+constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;  // a multiple of the sector size
+
 #ifdef _WIN32
 constexpr char DIR_SEPARATOR = '\\';
 #else
@@ -39,11 +41,27 @@ std::span<const std::uint8_t> stored_stage(std::span<const std::uint8_t> image, 
   return image.subspan(begin, end - begin);
 }
 
+// Deciphers a stage a piece at a time into its file: no whole-stage copy.
+result<void> write_stage(std::span<const std::uint8_t> stored, stage_cipher cipher, const std::string& path,
+                         byte_vector& buffer) {
+  auto file = atomic_file::create(path);
+  if (!file) return fail(file.error());
+  for (std::size_t at = 0; at < stored.size(); at += buffer.size()) {
+    const auto piece = stored.subspan(at, std::min(buffer.size(), stored.size() - at));
+    const auto plain = std::span(buffer).first(piece.size());
+    std::copy(piece.begin(), piece.end(), plain.begin());
+    cipher.apply(plain);
+    if (auto written = file->write(plain); !written) return written;
+  }
+  return file->commit();
+}
+
 result<void> unpack_image(std::span<const std::uint8_t> image, const std::string& output_dir, std::ostream& out) {
   if (auto checked = check_image(image); !checked) return checked;
   auto layout = decode_layout(image);
   if (!layout) return fail(layout.error());
   const bool plain_471_472 = layout->header.rc4_471_flag != 0;
+  byte_vector buffer(PIECE_SIZE);
   for (const auto& located : layout->entries) {
     const std::string name = decode_name(located.entry.name);
     say(out, format_message(msg::UNPACKING_STAGE, printable(name).c_str()));
@@ -52,9 +70,10 @@ result<void> unpack_image(std::span<const std::uint8_t> image, const std::string
       continue;
     }
     const auto stored = stored_stage(image, located.entry);
-    byte_vector stage(stored.begin(), stored.end());
-    apply_stage_cipher(located.kind, plain_471_472, stage);
-    if (auto written = write_file_atomic(output_dir + name + ".bin", stage); !written) return written;
+    if (auto written = write_stage(stored, stage_cipher(located.kind, plain_471_472), output_dir + name + ".bin", buffer);
+        !written) {
+      return written;
+    }
   }
   return {};
 }

@@ -7,6 +7,7 @@ namespace ldr {
 using qv::atomic_file;
 using qv::byte_vector;
 using qv::fail;
+using qv::input_file;
 using qv::read_file;
 using qv::read_file_prefix;
 using qv::result;

@@ -10,15 +10,16 @@
 
 namespace {
 
-using sbox = std::array<std::uint8_t, 256>;
+using sbox = std::array<std::uint32_t, 256>;
 
-// The key schedule depends only on the fixed key, so it is computed once.
+// The key schedule depends only on the fixed key, so it is computed once. The state cells are
+// 32 bits wide: byte cells make the generator loop slower (partial-register stalls).
 sbox schedule_key(const unsigned char* key, std::size_t key_len) {
   sbox s{};
-  for (std::size_t i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
-  std::uint8_t j = 0;
+  for (std::uint32_t i = 0; i < 256; ++i) s[i] = i;
+  std::uint32_t j = 0;
   for (std::size_t i = 0; i < 256; ++i) {
-    j = static_cast<std::uint8_t>(j + s[i] + key[i % key_len]);
+    j = (j + s[i] + key[i % key_len]) & 0xFF;
     std::swap(s[i], s[j]);
   }
   return s;
@@ -29,43 +30,17 @@ const sbox& initial_state() {
   return state;
 }
 
-// Every call restarts the keystream, so the first bytes of it are the same for every call.
-// Short calls (the 512-byte sectors of loader stages) just XOR with this cached prefix.
-constexpr std::size_t cached_keystream_size = 512;
-
-std::array<std::uint8_t, cached_keystream_size> make_keystream_prefix() {
-  std::array<std::uint8_t, cached_keystream_size> ks{};
-  sbox s = initial_state();
-  std::uint8_t i = 0;
-  std::uint8_t j = 0;
-  for (auto& k : ks) {
-    i = static_cast<std::uint8_t>(i + 1);
-    j = static_cast<std::uint8_t>(j + s[i]);
-    std::swap(s[i], s[j]);
-    k = s[static_cast<std::uint8_t>(s[i] + s[j])];
-  }
-  return ks;
+void start_stream(qv_rc4_stream& stream) {
+  std::memcpy(stream.s, initial_state().data(), sizeof stream.s);
+  stream.i = 0;
+  stream.j = 0;
 }
 
-const std::array<std::uint8_t, cached_keystream_size>& keystream_prefix() {
-  static const auto prefix = make_keystream_prefix();
-  return prefix;
-}
-
-void xor_full_sector(const unsigned char* in, unsigned char* out) {
-  // A local copy and a constant trip count let the compiler vectorise this loop.
-  std::array<std::uint8_t, cached_keystream_size> ks;
-  std::memcpy(ks.data(), keystream_prefix().data(), ks.size());
-  for (std::size_t n = 0; n < cached_keystream_size; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
-}
-
-void rc4_stream(const unsigned char* in, unsigned char* out, std::size_t len) {
-  // 32-bit state cells avoid partial-register stalls in the generator loop.
-  std::array<std::uint32_t, 256> s;
-  const sbox& init = initial_state();
-  for (std::size_t n = 0; n < 256; ++n) s[n] = init[n];
-  std::uint32_t i = 0;
-  std::uint32_t j = 0;
+void continue_stream(qv_rc4_stream& stream, const unsigned char* in, unsigned char* out, std::size_t len) {
+  // Local copies of the indices keep the generator loop in registers.
+  std::uint32_t* s = stream.s;
+  std::uint32_t i = stream.i;
+  std::uint32_t j = stream.j;
   for (std::size_t n = 0; n < len; ++n) {
     i = (i + 1) & 0xFF;
     const std::uint32_t si = s[i];
@@ -75,6 +50,31 @@ void rc4_stream(const unsigned char* in, unsigned char* out, std::size_t len) {
     s[j] = si;
     out[n] = static_cast<unsigned char>(in[n] ^ s[(si + sj) & 0xFF]);
   }
+  stream.i = i;
+  stream.j = j;
+}
+
+// Every call restarts the keystream, so the first bytes of it are the same for every call.
+// Calls of up to one sector (the 512-byte sectors of loader stages) just XOR with this prefix.
+constexpr std::size_t cached_keystream_size = 512;
+using keystream_block = std::array<unsigned char, cached_keystream_size>;
+
+const keystream_block& keystream_prefix() {
+  static const keystream_block prefix = [] {
+    keystream_block ks{};  // the keystream is what enciphering zeros gives
+    qv_rc4_stream stream;
+    start_stream(stream);
+    continue_stream(stream, ks.data(), ks.data(), ks.size());
+    return ks;
+  }();
+  return prefix;
+}
+
+void xor_full_sector(const unsigned char* in, unsigned char* out) {
+  // A local copy and a constant trip count let the compiler vectorise this loop.
+  keystream_block ks;
+  std::memcpy(ks.data(), keystream_prefix().data(), ks.size());
+  for (std::size_t n = 0; n < cached_keystream_size; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
 }
 
 }  // namespace
@@ -90,6 +90,14 @@ extern "C" void rc4(const unsigned char* in, unsigned char* out, size_t len) {
     const auto& ks = keystream_prefix();
     for (std::size_t n = 0; n < len; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
   } else {
-    rc4_stream(in, out, len);
+    qv_rc4_stream stream;
+    start_stream(stream);
+    continue_stream(stream, in, out, len);
   }
+}
+
+extern "C" void rc4_start(qv_rc4_stream* stream) { start_stream(*stream); }
+
+extern "C" void rc4_next(qv_rc4_stream* stream, const unsigned char* in, unsigned char* out, size_t len) {
+  continue_stream(*stream, in, out, len);
 }

@@ -5,6 +5,9 @@
  *          crc32(b, crc32(a, 0)) is the checksum of a followed by b.
  *   rc4:   RC4 with the module's fixed key; the keystream starts afresh at every call, so a
  *          call is its own inverse. `in` and `out` may be the same buffer.
+ *
+ *   rc4_start, rc4_next: the same keystream for data handled in pieces: rc4_start, then rc4_next
+ *          over consecutive pieces gives the bytes one rc4 call over the whole would give.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -21,6 +24,14 @@ extern "C" {
 
 QV_MOD_API uint32_t crc32(const unsigned char* buf, size_t len, uint32_t init);
 QV_MOD_API void rc4(const unsigned char* in, unsigned char* out, size_t len);
+
+typedef struct qv_rc4_stream {
+  uint32_t s[256];
+  uint32_t i, j;
+} qv_rc4_stream;
+
+QV_MOD_API void rc4_start(qv_rc4_stream* stream);
+QV_MOD_API void rc4_next(qv_rc4_stream* stream, const unsigned char* in, unsigned char* out, size_t len);
 
 #ifdef __cplusplus
 }

@@ -35,3 +35,19 @@ TEST(Rc4WithTestKey, LongCallsContinueTheSameKeystreamAsShortOnes) {
   }
   EXPECT_EQ(long_call[0], 0xBB ^ 'P');
 }
+
+TEST(Rc4WithTestKey, PiecesOfAStreamGiveTheBytesOfOneCall) {
+  std::vector<unsigned char> whole(5000);
+  for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<unsigned char>(i * 31);
+  std::vector<unsigned char> pieces = whole;
+  rc4(whole.data(), whole.data(), whole.size());
+  qv_rc4_stream stream;
+  rc4_start(&stream);
+  std::size_t at = 0;
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{512}, std::size_t{0}, std::size_t{1000}, std::size_t{3487}}) {
+    rc4_next(&stream, pieces.data() + at, pieces.data() + at, piece);
+    at += piece;
+  }
+  ASSERT_EQ(at, pieces.size());
+  EXPECT_EQ(pieces, whole);
+}
