@@ -71,9 +71,9 @@ const keystream_block& keystream_prefix() {
 }
 
 void xor_full_sector(const unsigned char* in, unsigned char* out) {
-  // A local copy and a constant trip count let the compiler vectorise this loop.
-  keystream_block ks;
-  std::memcpy(ks.data(), keystream_prefix().data(), ks.size());
+  // A constant trip count and a keystream that cannot alias the data let the compiler vectorise
+  // this loop.
+  const unsigned char* __restrict ks = keystream_prefix().data();
   for (std::size_t n = 0; n < cached_keystream_size; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
 }
 

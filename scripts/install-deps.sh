@@ -16,8 +16,8 @@ packages=(
   imagemagick xdotool
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and libc++ (whose std::expected clang supports)
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
-  # benchmarks
-  libbenchmark-dev hyperfine
+  # benchmarks: function timing, whole-command timing, peak memory, reading the timings
+  libbenchmark-dev hyperfine time jq
 )
 
 missing=()
