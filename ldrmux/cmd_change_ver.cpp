@@ -3,6 +3,7 @@
 
 #include "codes.h"
 #include "command.h"
+#include "command_checks.h"
 #include "loader_file.h"
 #include "messages.h"
 #include "options.h"
@@ -35,17 +36,14 @@ command_status run_change_ver(command_args args, command_io io) {
   auto options = parse_options(change_ver_parser, args, io);
   if (!options) return options.error();
   say(io.out, msg::CHANGE_VER_START);
-  for (const char* needed : {"loader", "loader_ver"}) {
-    if (!options->has(needed)) {
-      say(io.out, format_message(msg::MISSING_OPTION, needed));
-      return command_status::finished;
-    }
+  if (auto missing = missing_option_message(*options, {"loader", "loader_ver"})) {
+    say(io.out, *missing);
+    return command_status::finished;
   }
   const std::string loader = *options->value("loader");
   const std::string ver_text = *options->value("loader_ver");
-  std::error_code ec;
-  if (!std::filesystem::exists(loader, ec)) {
-    say(io.out, format_message(msg::NOT_EXISTED, loader.c_str()));
+  if (auto missing = missing_path_message({loader})) {
+    say(io.out, *missing);
     return command_status::finished;
   }
   const std::int64_t code = convert_loader_ver(ver_text);

@@ -3,6 +3,7 @@
 
 #include "cert_stage.h"
 #include "command.h"
+#include "command_checks.h"
 #include "loader_file.h"
 #include "messages.h"
 #include "options.h"
@@ -32,14 +33,13 @@ command_status run_del_cert(command_args args, command_io io) {
   auto options = parse_options(del_cert_parser, args, io);
   if (!options) return options.error();
   say(io.out, msg::DEL_CERT_START);
-  if (!options->has("loader")) {
-    say(io.out, format_message(msg::MISSING_OPTION, "loader"));
+  if (auto missing = missing_option_message(*options, {"loader"})) {
+    say(io.out, *missing);
     return command_status::finished;
   }
   const std::string loader = *options->value("loader");
-  std::error_code ec;
-  if (!std::filesystem::exists(loader, ec)) {
-    say(io.out, format_message(msg::NOT_EXISTED, loader.c_str()));
+  if (auto missing = missing_path_message({loader})) {
+    say(io.out, *missing);
     return command_status::finished;
   }
   say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));

@@ -3,6 +3,7 @@
 
 #include "cert_stage.h"
 #include "command.h"
+#include "command_checks.h"
 #include "loader_file.h"
 #include "messages.h"
 #include "options.h"
@@ -33,20 +34,15 @@ command_status run_ins_cert(command_args args, command_io io) {
   auto options = parse_options(ins_cert_parser, args, io);
   if (!options) return options.error();
   say(io.out, msg::INS_CERT_START);
-  for (const char* needed : {"loader", "cert"}) {
-    if (!options->has(needed)) {
-      say(io.out, format_message(msg::MISSING_OPTION, needed));
-      return command_status::finished;
-    }
+  if (auto missing = missing_option_message(*options, {"loader", "cert"})) {
+    say(io.out, *missing);
+    return command_status::finished;
   }
   const std::string loader = *options->value("loader");
   const std::string cert = *options->value("cert");
-  for (const auto& path : {loader, cert}) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-      say(io.out, format_message(msg::NOT_EXISTED, path.c_str()));
-      return command_status::finished;
-    }
+  if (auto missing = missing_path_message({loader, cert})) {
+    say(io.out, *missing);
+    return command_status::finished;
   }
   say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
   say(io.out, format_message(msg::CERT_LINE, cert.c_str()));

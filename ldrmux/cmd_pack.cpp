@@ -8,6 +8,7 @@
 #include "cipher.h"
 #include "codes.h"
 #include "command.h"
+#include "command_checks.h"
 #include "idblock.h"
 #include "image_format.h"
 #include "le_codec.h"
@@ -59,11 +60,9 @@ class reporter {
 };
 
 std::optional<pack_job> job_from_options(const parsed_options& options, std::ostream& out) {
-  for (const char* needed : {"chip", "loader_ver", "entry_471", "entry_loader", "output"}) {
-    if (!options.has(needed)) {
-      say(out, format_message(msg::MISSING_OPTION, needed));
-      return std::nullopt;
-    }
+  if (auto missing = missing_option_message(options, {"chip", "loader_ver", "entry_471", "entry_loader", "output"})) {
+    say(out, *missing);
+    return std::nullopt;
   }
   pack_job job;
   job.in_chip_str = *options.value("chip");

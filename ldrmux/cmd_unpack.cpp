@@ -3,6 +3,7 @@
 
 #include "cipher.h"
 #include "command.h"
+#include "command_checks.h"
 #include "file_io.h"
 #include "image_format.h"
 #include "messages.h"
@@ -84,20 +85,15 @@ command_status run_unpack(command_args args, command_io io) {
   auto options = parse_options(unpack_parser, args, io);
   if (!options) return options.error();
   say(io.out, msg::UNPACK_START);
-  for (const char* needed : {"loader", "output"}) {
-    if (!options->has(needed)) {
-      say(io.out, format_message(msg::MISSING_OPTION, needed));
-      return command_status::finished;
-    }
+  if (auto missing = missing_option_message(*options, {"loader", "output"})) {
+    say(io.out, *missing);
+    return command_status::finished;
   }
   const std::string loader = *options->value("loader");
   std::string output = *options->value("output");
-  for (const auto& path : {loader, output}) {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-      say(io.out, format_message(msg::NOT_EXISTED, path.c_str()));
-      return command_status::finished;
-    }
+  if (auto missing = missing_path_message({loader, output})) {
+    say(io.out, *missing);
+    return command_status::finished;
   }
   std::error_code ec;
   if (fs::is_directory(loader, ec)) {
