@@ -177,23 +177,10 @@ class Bench {
     fs::copy(fs::path(ZONEWRIGHT_RESOURCE_DIR) / "icon", program_dir_ / "icon", fs::copy_options::recursive);
     WriteText(program_dir_ / "config.json", R"({"APP_VERSION": "v1.0", "LANGUAGE": "eng"})");
     WriteText(parameter_, LargeParameterText());
-    frame_ = new BenchFrame(wxString(program_dir_.path().string()));
-    Check(frame_->Start(), "the window did not start");
-    frame_->Show();
-    // Every paint of the list's own windows (its rows and its header) is counted, so a step is
-    // known to have drawn the rows again.
-    for (wxWindow* child : frame_->m_listCtrl_partition->GetChildren())
-      child->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-        ++paints_;
-        event.Skip();
-      });
-    Settle();
+    OpenWindow();
   }
 
-  ~Bench() {
-    frame_->Destroy();
-    wxTheApp->ProcessIdle();
-  }
+  ~Bench() { CloseWindow(); }
 
   Bench(const Bench&) = delete;
   Bench& operator=(const Bench&) = delete;
@@ -208,7 +195,8 @@ class Bench {
     std::size_t middle = model_rows.size() / 2;
     while (model_rows[middle].Hidden()) ++middle;
 
-    const double load = MedianMs([] {}, [&] { Load(); });
+    // Each load goes into a fresh window: reloading the rows already shown would redraw nothing.
+    const double load = MedianMs([&] { OpenWindow(); }, [&] { Load(); });
     Check(static_cast<std::size_t>(frame_->m_listCtrl_partition->GetItemCount()) == model_rows.size(),
           "the window does not show every row");
 
@@ -248,6 +236,29 @@ class Bench {
   static void PrintRow(const char* operation, double window_ms, double model_ms, double target_ms) {
     std::printf("| %s | %.1f | %.1f | < %.0f | %s |\n", operation, window_ms, model_ms, target_ms,
                 window_ms < target_ms ? "met" : "not met");
+  }
+
+  // A window just started, with an empty list, as the user has it before choosing a file.
+  void OpenWindow() {
+    CloseWindow();
+    frame_ = new BenchFrame(wxString(program_dir_.path().string()));
+    Check(frame_->Start(), "the window did not start");
+    frame_->Show();
+    // Every paint of the list's own windows (its rows and its header) is counted, so a step is
+    // known to have drawn the rows again.
+    for (wxWindow* child : frame_->m_listCtrl_partition->GetChildren())
+      child->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        ++paints_;
+        event.Skip();
+      });
+    Settle();
+  }
+
+  void CloseWindow() {
+    if (frame_ == nullptr) return;
+    frame_->Destroy();
+    wxTheApp->ProcessIdle();  // deletes the frame
+    frame_ = nullptr;
   }
 
   // Runs the toolkit's idle work (where the list lays its rows out) and paints the window now.

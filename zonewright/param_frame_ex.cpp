@@ -15,6 +15,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
+#include <wx/wupdlock.h>
 
 #include "file_io.h"
 #include "parameter_file.h"
@@ -224,39 +225,70 @@ void ParamFrameEx::RefreshPartitionUI(const std::vector<zonewright::PartitionRec
   ShowRows(zonewright::RecordsToRows(records));
 }
 
-zonewright::PartitionRow ParamFrameEx::ListRow(long row) const {
-  zonewright::PartitionRow content;
-  for (std::size_t column = 0; column < content.columns.size(); ++column) {
-    content.columns[column] = Utf8(m_listCtrl_partition->GetItemText(row, static_cast<int>(column)));
-  }
-  content.item_data = static_cast<long>(m_listCtrl_partition->GetItemData(row));
-  const auto index = static_cast<std::size_t>(row);
-  if (index < _rows.size() && _rows[index].columns[zonewright::COLUMN_SIZE] ==
-                                  content.columns[zonewright::COLUMN_SIZE]) {
-    content.exact_size = _rows[index].exact_size;
-  }
-  return content;
-}
+zonewright::PartitionRow ParamFrameEx::ListRow(long row) const { return _rows.at(static_cast<std::size_t>(row)); }
 
-std::vector<zonewright::PartitionRow> ParamFrameEx::ListRows() const {
-  std::vector<zonewright::PartitionRow> rows;
-  for (long row = 0; row < m_listCtrl_partition->GetItemCount(); ++row) {
-    rows.push_back(ListRow(row));
-  }
-  return rows;
-}
+const std::vector<zonewright::PartitionRow>& ParamFrameEx::ListRows() const { return _rows; }
 
+// Only what differs from the rows on screen is redrawn: each cell costs the list control a text
+// measurement, so a resize or a delete in a long table rewrites just the offsets that moved. The
+// selection is dropped, as when every row is drawn anew.
 void ParamFrameEx::ShowRows(const std::vector<zonewright::PartitionRow>& rows) {
-  m_listCtrl_partition->DeleteAllItems();
-  for (std::size_t index = 0; index < rows.size(); ++index) {
-    const auto row = static_cast<long>(index);
-    m_listCtrl_partition->InsertItem(row, FromUtf8(rows[index].columns[zonewright::COLUMN_NAME]));
-    for (std::size_t column = 1; column < rows[index].columns.size(); ++column) {
-      m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(rows[index].columns[column]));
+  const wxWindowUpdateLocker frozen(m_listCtrl_partition);
+  if (const long selected = SelectedRow(); selected >= 0) {
+    m_listCtrl_partition->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+  }
+  std::size_t first_change = 0;
+  while (first_change < rows.size() && first_change < _rows.size() && rows[first_change] == _rows[first_change]) {
+    ++first_change;
+  }
+  // Rows removed or added at the first difference, so the rows after it stay lined up with
+  // their new contents (a delete moves them up by one, not every text by one row).
+  const auto at = _rows.begin() + static_cast<std::ptrdiff_t>(first_change);
+  if (_rows.size() > rows.size()) {
+    const std::size_t removed = _rows.size() - rows.size();
+    for (std::size_t i = 0; i < removed; ++i) {
+      m_listCtrl_partition->DeleteItem(static_cast<long>(first_change));
     }
-    ShowRowState(row, rows[index]);
+    _rows.erase(at, at + static_cast<std::ptrdiff_t>(removed));
+  } else if (rows.size() > _rows.size()) {
+    const auto added = static_cast<std::ptrdiff_t>(rows.size() - _rows.size());
+    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(first_change);
+    for (auto row = from; row != from + added; ++row) {
+      InsertListRow(static_cast<long>(row - rows.begin()), *row);
+    }
+    _rows.insert(at, from, from + added);
+  }
+  for (std::size_t index = first_change; index < rows.size(); ++index) {
+    UpdateListRow(static_cast<long>(index), _rows[index], rows[index]);
   }
   _rows = rows;
+}
+
+void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& content) {
+  // Name, item data and colour in one insertion: each call on the list control costs a text
+  // measurement or a refresh of the row.
+  wxListItem item;
+  item.SetId(row);
+  item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_DATA);
+  item.SetText(FromUtf8(content.columns[zonewright::COLUMN_NAME]));
+  item.SetData(content.item_data);
+  item.SetBackgroundColour(wxColour(zonewright::RowColourName(content)));
+  m_listCtrl_partition->InsertItem(item);
+  for (std::size_t column = 1; column < content.columns.size(); ++column) {
+    m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
+  }
+}
+
+void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& shown,
+                                 const zonewright::PartitionRow& content) {
+  for (std::size_t column = 0; column < content.columns.size(); ++column) {
+    if (shown.columns[column] != content.columns[column]) {
+      m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
+    }
+  }
+  if (shown.item_data != content.item_data) {
+    ShowRowState(row, content);
+  }
 }
 
 void ParamFrameEx::ShowRowState(long row, const zonewright::PartitionRow& content) {
@@ -360,13 +392,7 @@ void ParamFrameEx::InsertRow(const zonewright::EditResult<zonewright::Insertion>
     return;
   }
   // Only the new row enters the list; the rows around it, and the selection, stay where they are.
-  const auto row = static_cast<long>(insertion->inserted);
-  const zonewright::PartitionRow& content = insertion->rows[insertion->inserted];
-  m_listCtrl_partition->InsertItem(row, FromUtf8(content.columns[zonewright::COLUMN_NAME]));
-  for (std::size_t column = 1; column < content.columns.size(); ++column) {
-    m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
-  }
-  ShowRowState(row, content);
+  InsertListRow(static_cast<long>(insertion->inserted), insertion->rows[insertion->inserted]);
   _rows = insertion->rows;
   MarkChanged();
 }

@@ -70,8 +70,10 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void LoadParameter(const wxString& path);
   // The rows of the list control as the model's rows, and the list control drawn from them.
   zonewright::PartitionRow ListRow(long row) const;
-  std::vector<zonewright::PartitionRow> ListRows() const;
+  const std::vector<zonewright::PartitionRow>& ListRows() const;
   void ShowRows(const std::vector<zonewright::PartitionRow>& rows);
+  void InsertListRow(long row, const zonewright::PartitionRow& content);
+  void UpdateListRow(long row, const zonewright::PartitionRow& shown, const zonewright::PartitionRow& content);
   void ShowRowState(long row, const zonewright::PartitionRow& content);
   long SelectedRow() const;
   std::optional<std::size_t> Selection() const;
@@ -80,7 +82,9 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void SetSelectedHidden(bool hidden);
   void MarkChanged();
 
-  // The rows as last drawn. The list's texts show sizes in whole KB or MB; a size that is not
-  // (an odd number of sectors) is carried here so that saving does not round it down.
+  // The rows the list control shows, kept beside it so that the operations read them without
+  // asking the control for every text. Every change of the list goes through here. The list's
+  // texts show sizes in whole KB or MB; a size that is not (an odd number of sectors) is carried
+  // here so that saving does not round it down.
   std::vector<zonewright::PartitionRow> _rows;
 };

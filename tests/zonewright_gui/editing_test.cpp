@@ -394,6 +394,48 @@ TEST_F(EditingTest, LoadingReplacesPendingEditsAndWarnsOfPiecesASaveWouldDrop) {
                 "These pieces of the partition list are not partitions and will be dropped on save:\noops\n2@3"});
 }
 
+// Showing new rows rewrites only what differs from the rows on screen; whatever the old and new
+// tables share (a first row, a row count, a row that turns from a hidden gap into a partition),
+// the list ends up exactly as the new table, colours included, with no row selected.
+TEST_F(EditingTest, EachLoadShowsExactlyItsRowsOverWhateverWasShown) {
+  const struct {
+    const char* name;
+    std::string list;
+    RowTexts rows;
+  } tables[] = {
+      {"a gap between a and b", "0x400@0x800(a),0x400@0x1000(b),0x400@0x1400(c)",
+       {"a|0x100000|0x800|512KB", "|0x180000|0xC00|512KB hidden", "b|0x200000|0x1000|512KB",
+        "c|0x280000|0x1400|512KB"}},
+      {"the gap becomes a partition", "0x400@0x800(a),0x400@0xC00(x),0x400@0x1000(b),0x400@0x1400(c)",
+       {"a|0x100000|0x800|512KB", "x|0x180000|0xC00|512KB", "b|0x200000|0x1000|512KB", "c|0x280000|0x1400|512KB"}},
+      {"and a gap again", "0x400@0x800(a),0x400@0x1000(b),0x400@0x1400(c)",
+       {"a|0x100000|0x800|512KB", "|0x180000|0xC00|512KB hidden", "b|0x200000|0x1000|512KB",
+        "c|0x280000|0x1400|512KB"}},
+      {"fewer rows after the first", "0x400@0x800(a),0x800@0xC00(b)",
+       {"a|0x100000|0x800|512KB", "b|0x180000|0xC00|1MB"}},
+      {"more rows after the first", "0x400@0x800(a),0x400@0x1000(b),0x400@0x1400(c)",
+       {"a|0x100000|0x800|512KB", "|0x180000|0xC00|512KB hidden", "b|0x200000|0x1000|512KB",
+        "c|0x280000|0x1400|512KB"}},
+      {"one row, nothing shared", "-@0x0(all)", {"all:grow|0x0|0x0|-"}},
+      {"from one row to several", "0x400@0x800(a),0x400@0x1000(b)",
+       {"a|0x100000|0x800|512KB", "|0x180000|0xC00|512KB hidden", "b|0x200000|0x1000|512KB"}},
+  };
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.name);
+    if (frame_->m_listCtrl_partition->GetItemCount() > 0) {
+      Select(frame_->m_listCtrl_partition->GetItemCount() - 1);
+    }
+    Load(WriteParameter("CMDLINE:mtdparts=dev:" + table.list + "\n"));
+    EXPECT_EQ(Rows(), table.rows);
+    for (long row = 0; row < frame_->m_listCtrl_partition->GetItemCount(); ++row) {
+      const bool hidden = table.rows[static_cast<std::size_t>(row)].ends_with(" hidden");
+      EXPECT_EQ(frame_->m_listCtrl_partition->GetItemBackgroundColour(row), wxColour(hidden ? "GREY" : "WHITE"))
+          << "row " << row;
+    }
+    EXPECT_EQ(SelectedRow(), -1);
+  }
+}
+
 // A real right click on a row opens the menu and leaves the selection where it was.
 TEST_F(EditingTest, RightClickOnAnotherRowKeepsTheSelection) {
   LoadThree();
