@@ -1,6 +1,7 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,28 @@ result<byte_vector> read_file(const std::filesystem::path& path) {
   }
   data.resize(filled);
   return data;
+}
+
+result<mapped_file> mapped_file::open(const std::filesystem::path& path) {
+  auto fd = open_for_reading(path);
+  if (!fd) return fail(fd.error());
+  fd_guard guard(*fd);
+  struct stat st {};
+  if (::fstat(guard.get(), &st) != 0) return fail(describe_errno("read", path, errno));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) return mapped_file(nullptr, 0);
+  void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, guard.get(), 0);
+  if (data == MAP_FAILED) return fail(describe_errno("read", path, errno));
+  return mapped_file(static_cast<const std::uint8_t*>(data), size);
+}
+
+mapped_file::mapped_file(mapped_file&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+mapped_file::~mapped_file() {
+  if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
 result<input_file> input_file::open(const std::filesystem::path& path) {

@@ -20,6 +20,27 @@ result<byte_vector> read_file(const std::filesystem::path& path);
 // Reads at most `count` byte_vector from the start of a file; fewer when the file is shorter.
 result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
 
+// A regular file mapped into memory read-only: its bytes without a copy. Another program
+// truncating the file while it is mapped would make reading the lost part fail with SIGBUS;
+// that is the usual trade of mapped input.
+class mapped_file {
+ public:
+  static result<mapped_file> open(const std::filesystem::path& path);
+
+  mapped_file(mapped_file&& other) noexcept;
+  mapped_file& operator=(mapped_file&&) = delete;
+  mapped_file(const mapped_file&) = delete;
+  mapped_file& operator=(const mapped_file&) = delete;
+  ~mapped_file();
+
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  mapped_file(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A file read piece by piece, for data too large to hold whole.
 class input_file {
  public:

@@ -30,6 +30,8 @@ class stage_cipher {
  public:
   stage_cipher(stage_kind kind, bool plain_471_472);
   void apply(std::span<std::uint8_t> piece);
+  // The same with the result in `out`, which has the size of `piece`.
+  void apply(std::span<const std::uint8_t> piece, std::span<std::uint8_t> out);
 
  private:
   enum class method { none, whole_stage, per_sector };

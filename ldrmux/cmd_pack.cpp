@@ -245,7 +245,10 @@ result<void> write_image(const pack_job& job, const loader_header& header, std::
   for (const auto& stage : stages) {
     if (auto written = writer.write(encode_entry(stage.entry)); !written) return written;
   }
-  byte_vector buffer(PIECE_SIZE);
+  // Small stages need no full-size piece buffer: each page of it costs a fault at start.
+  std::uint64_t largest = 0;
+  for (const auto& stage : stages) largest = std::max<std::uint64_t>(largest, stage.entry.data_size);
+  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(largest, PIECE_SIZE)));
   for (const auto& stage : stages) {
     if (auto written = write_stage_data(writer, stage, job.in_471_rc4 == 1, report, buffer); !written) return written;
   }

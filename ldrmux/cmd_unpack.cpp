@@ -50,8 +50,7 @@ result<void> write_stage(std::span<const std::uint8_t> stored, stage_cipher ciph
   for (std::size_t at = 0; at < stored.size(); at += buffer.size()) {
     const auto piece = stored.subspan(at, std::min(buffer.size(), stored.size() - at));
     const auto plain = std::span(buffer).first(piece.size());
-    std::copy(piece.begin(), piece.end(), plain.begin());
-    cipher.apply(plain);
+    cipher.apply(piece, plain);
     if (auto written = file->write(plain); !written) return written;
   }
   return file->commit();
@@ -108,12 +107,12 @@ command_status run_unpack(command_args args, command_io io) {
   say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
   say(io.out, format_message(msg::OUTPUT_LINE, output.c_str()));
 
-  auto image = read_file(loader);
+  auto image = mapped_file::open(loader);
   if (!image) {
     say(io.out, image.error());
     return command_status::finished;
   }
-  if (auto unpacked = unpack_image(*image, output, io.out); !unpacked) {
+  if (auto unpacked = unpack_image(image->bytes(), output, io.out); !unpacked) {
     say(io.out, unpacked.error());
     return command_status::finished;
   }

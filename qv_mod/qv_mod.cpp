@@ -11,36 +11,29 @@
 namespace {
 
 using sbox = std::array<std::uint32_t, 256>;
+constexpr std::size_t cached_keystream_size = 512;
+using keystream_block = std::array<unsigned char, cached_keystream_size>;
 
-// The key schedule depends only on the fixed key, so it is computed once. The state cells are
-// 32 bits wide: byte cells make the generator loop slower (partial-register stalls).
-sbox schedule_key(const unsigned char* key, std::size_t key_len) {
+// The key schedule depends only on the fixed key, so the compiler computes it. The state cells
+// are 32 bits wide: byte cells make the generator loop slower (partial-register stalls).
+constexpr sbox schedule_key(const unsigned char* key, std::size_t key_len) {
   sbox s{};
   for (std::uint32_t i = 0; i < 256; ++i) s[i] = i;
   std::uint32_t j = 0;
   for (std::size_t i = 0; i < 256; ++i) {
     j = (j + s[i] + key[i % key_len]) & 0xFF;
-    std::swap(s[i], s[j]);
+    const std::uint32_t t = s[i];
+    s[i] = s[j];
+    s[j] = t;
   }
   return s;
 }
 
-const sbox& initial_state() {
-  static const sbox state = schedule_key(qv_rc4_key, sizeof qv_rc4_key);
-  return state;
-}
+constexpr sbox INITIAL_STATE = schedule_key(qv_rc4_key, sizeof qv_rc4_key);
 
-void start_stream(qv_rc4_stream& stream) {
-  std::memcpy(stream.s, initial_state().data(), sizeof stream.s);
-  stream.i = 0;
-  stream.j = 0;
-}
-
-void continue_stream(qv_rc4_stream& stream, const unsigned char* in, unsigned char* out, std::size_t len) {
-  // Local copies of the indices keep the generator loop in registers.
-  std::uint32_t* s = stream.s;
-  std::uint32_t i = stream.i;
-  std::uint32_t j = stream.j;
+// The generator over `len` bytes from state (s, i, j), combining them with `in` into `out`.
+constexpr void generate(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, const unsigned char* in,
+                        unsigned char* out, std::size_t len) {
   for (std::size_t n = 0; n < len; ++n) {
     i = (i + 1) & 0xFF;
     const std::uint32_t si = s[i];
@@ -50,30 +43,41 @@ void continue_stream(qv_rc4_stream& stream, const unsigned char* in, unsigned ch
     s[j] = si;
     out[n] = static_cast<unsigned char>(in[n] ^ s[(si + sj) & 0xFF]);
   }
-  stream.i = i;
-  stream.j = j;
 }
 
-// Every call restarts the keystream, so the first bytes of it are the same for every call.
-// Calls of up to one sector (the 512-byte sectors of loader stages) just XOR with this prefix.
-constexpr std::size_t cached_keystream_size = 512;
-using keystream_block = std::array<unsigned char, cached_keystream_size>;
+// Every call restarts the keystream, so its first bytes are the same for every call. Calls of up
+// to one sector (the 512-byte sectors of loader stages) just XOR with this prefix, which the
+// compiler computes too (the keystream is what enciphering zeros gives).
+constexpr keystream_block make_keystream_prefix() {
+  keystream_block ks{};
+  sbox s = INITIAL_STATE;
+  std::uint32_t i = 0;
+  std::uint32_t j = 0;
+  generate(s.data(), i, j, ks.data(), ks.data(), ks.size());
+  return ks;
+}
 
-const keystream_block& keystream_prefix() {
-  static const keystream_block prefix = [] {
-    keystream_block ks{};  // the keystream is what enciphering zeros gives
-    qv_rc4_stream stream;
-    start_stream(stream);
-    continue_stream(stream, ks.data(), ks.data(), ks.size());
-    return ks;
-  }();
-  return prefix;
+alignas(64) constexpr keystream_block KEYSTREAM_PREFIX = make_keystream_prefix();
+
+void start_stream(qv_rc4_stream& stream) {
+  std::memcpy(stream.s, INITIAL_STATE.data(), sizeof stream.s);
+  stream.i = 0;
+  stream.j = 0;
+}
+
+void continue_stream(qv_rc4_stream& stream, const unsigned char* in, unsigned char* out, std::size_t len) {
+  // Local copies of the indices keep the generator loop in registers.
+  std::uint32_t i = stream.i;
+  std::uint32_t j = stream.j;
+  generate(stream.s, i, j, in, out, len);
+  stream.i = i;
+  stream.j = j;
 }
 
 void xor_full_sector(const unsigned char* in, unsigned char* out) {
   // A constant trip count and a keystream that cannot alias the data let the compiler vectorise
   // this loop.
-  const unsigned char* __restrict ks = keystream_prefix().data();
+  const unsigned char* __restrict ks = KEYSTREAM_PREFIX.data();
   for (std::size_t n = 0; n < cached_keystream_size; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
 }
 
@@ -87,7 +91,7 @@ extern "C" void rc4(const unsigned char* in, unsigned char* out, size_t len) {
   if (len == cached_keystream_size) {
     xor_full_sector(in, out);
   } else if (len < cached_keystream_size) {
-    const auto& ks = keystream_prefix();
+    const auto& ks = KEYSTREAM_PREFIX;
     for (std::size_t n = 0; n < len; ++n) out[n] = static_cast<unsigned char>(in[n] ^ ks[n]);
   } else {
     qv_rc4_stream stream;
