@@ -27,7 +27,7 @@ pack="$ldrmux pack --chip QV7085 --loader_ver 1.32"
 
 # hyperfine NAME COMMAND... : median seconds of each command, one per line
 median() {
-  hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/$1.json" "${@:2}" >/dev/null
+  hyperfine -N --style none --warmup 2 --runs "$runs" --export-json "$work/$1.json" "${@:2}" >/dev/null
   jq -r '.results[].median' "$work/$1.json"
 }
 rows=()
