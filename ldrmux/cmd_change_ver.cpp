@@ -13,11 +13,11 @@
 namespace ldr {
 namespace {
 
-constexpr option_spec change_ver_options[] = {
+constexpr option_def change_ver_options[] = {
     {"loader", arity::one, "qv loader to change"},
     {"loader_ver", arity::one, "version like as xx.xx"},
 };
-constexpr parser_spec change_ver_parser{"ldrmux change_ver", "change loader version", false, change_ver_options};
+constexpr parser_def change_ver_parser{"ldrmux change_ver", "change loader version", false, change_ver_options};
 
 result<void> change_loader_version(const std::string& loader, const std::string& ver_text, std::uint32_t code,
                                    std::ostream& out) {

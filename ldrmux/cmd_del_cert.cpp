@@ -12,10 +12,10 @@
 namespace ldr {
 namespace {
 
-constexpr option_spec del_cert_options[] = {
+constexpr option_def del_cert_options[] = {
     {"loader", arity::one, "qvloader"},
 };
-constexpr parser_spec del_cert_parser{"ldrmux del_cert", "delete cert from qvloader", false, del_cert_options};
+constexpr parser_def del_cert_parser{"ldrmux del_cert", "delete cert from qvloader", false, del_cert_options};
 
 // An image without a certificate is left untouched.
 result<void> delete_cert_file(const std::string& loader) {

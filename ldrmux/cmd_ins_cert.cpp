@@ -12,11 +12,11 @@
 namespace ldr {
 namespace {
 
-constexpr option_spec ins_cert_options[] = {
+constexpr option_def ins_cert_options[] = {
     {"loader", arity::one, "qvloader"},
     {"cert", arity::one, "CA cert"},
 };
-constexpr parser_spec ins_cert_parser{"ldrmux ins_cert", "insert cert into qvloader", false, ins_cert_options};
+constexpr parser_def ins_cert_parser{"ldrmux ins_cert", "insert cert into qvloader", false, ins_cert_options};
 
 result<void> insert_cert_file(const std::string& loader, const std::string& cert_path) {
   auto image = read_image_to_change(loader);

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* hash_choices[] = {"sha256", "sha512"};
-constexpr option_spec pack_options[] = {
+constexpr option_def pack_options[] = {
     {"chip", arity::one, "chip id like as QV7085"},
     {"loader_ver", arity::one, "version like as xx.xx"},
     {"entry_471", arity::one_or_more, "usually ddr init code"},
@@ -38,7 +38,7 @@ constexpr option_spec pack_options[] = {
     {"hash_type", arity::one, "hash for new idb", hash_choices},
     {"output", arity::one, "loader filepath"},
 };
-constexpr parser_spec pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options};
+constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options};
 
 constexpr const char* LOADER_NAMES[] = {"FlashData", "FlashBoot", "FlashHead"};
 constexpr std::size_t MAX_LOADER_STAGES = 3;

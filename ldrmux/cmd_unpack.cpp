@@ -15,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr option_spec unpack_options[] = {
+constexpr option_def unpack_options[] = {
     {"loader", arity::one, "qv loader to extract"},
     {"output", arity::one, "output directory"},
 };
-constexpr parser_spec unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
+constexpr parser_def unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
 
 constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;  // a multiple of the sector size
 

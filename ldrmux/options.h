@@ -15,18 +15,18 @@ namespace ldr {
 
 enum class arity { flag, one, one_or_more };
 
-struct option_spec {
+struct option_def {
   const char* name;  // without the leading dashes
   arity kind;
   const char* help;
   std::span<const char* const> choices = {};  // allowed values; empty: any
 };
 
-struct parser_spec {
+struct parser_def {
   const char* prog;         // "ldrmux pack"
   const char* description;  // "pack qv loader tool"
   bool has_version;         // offers --version
-  std::span<const option_spec> options;
+  std::span<const option_def> options;
 };
 
 class parsed_options {
@@ -38,14 +38,14 @@ class parsed_options {
   std::vector<std::string> values(const std::string& name) const;
 
  private:
-  friend std::expected<parsed_options, command_status> parse_options(const parser_spec&, command_args,
+  friend std::expected<parsed_options, command_status> parse_options(const parser_def&, command_args,
                                                                       command_io);
   std::map<std::string, std::vector<std::string>> values_;
 };
 
 // Parses `args`. When the parser ends the command itself (help, version or an error) the result
 // holds the status to end with; the text has already been printed.
-std::expected<parsed_options, command_status> parse_options(const parser_spec& spec, command_args args,
+std::expected<parsed_options, command_status> parse_options(const parser_def& parser, command_args args,
                                                             command_io io);
 
 // The version string of a command: its program name, a blank and the tool version.

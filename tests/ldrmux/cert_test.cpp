@@ -25,15 +25,15 @@ byte_vector make_cert(std::uint8_t seed, std::size_t size = 2048, const std::str
 
 const byte_vector ID_BLOCK = pattern(2048, 40);
 
-stage_spec loader_stage(const std::string& name, byte_vector content) {
+stage_description loader_stage(const std::string& name, byte_vector content) {
   return {stage_kind::loader, name, std::move(content)};
 }
 
-image_spec image_with_loaders(std::vector<stage_spec> loaders) {
-  image_spec spec;
-  spec.stages = {{stage_kind::k471, "ddr", pattern(3000, 1)}, {stage_kind::k472, "usbplug", pattern(2048, 2)}};
-  spec.stages.insert(spec.stages.end(), loaders.begin(), loaders.end());
-  return spec;
+image_description image_with_loaders(std::vector<stage_description> loaders) {
+  image_description description;
+  description.stages = {{stage_kind::k471, "ddr", pattern(3000, 1)}, {stage_kind::k472, "usbplug", pattern(2048, 2)}};
+  description.stages.insert(description.stages.end(), loaders.begin(), loaders.end());
+  return description;
 }
 
 std::vector<loader_entry> entries_of(const byte_vector& image) {
@@ -71,7 +71,7 @@ std::vector<std::string> del_cert(const fs::path& loader) {
 TEST(Cert, InsertReplaceAndRemoveGiveTheOriginalBack) {
   const struct {
     std::string name;
-    image_spec spec;
+    image_description description;
     std::size_t flashhead;  // index among all entries
   } cases[] = {
       {"flashhead last",
@@ -87,7 +87,7 @@ TEST(Cert, InsertReplaceAndRemoveGiveTheOriginalBack) {
     SCOPED_TRACE(c.name);
     temp_dir dir;
     const auto loader = dir / "loader.img";
-    const byte_vector original = build_image(c.spec);
+    const byte_vector original = build_image(c.description);
     const auto original_entries = entries_of(original);
     write_bytes(loader, original);
     write_bytes(dir / "a.cert", make_cert(50));
@@ -155,7 +155,7 @@ TEST(Cert, RefusalsLeaveTheImageUntouched) {
                                                   do_crc32(std::span(bad_crc).first(bad_crc.size() - CRC_SIZE)));
   byte_vector bad_tag = good;
   bad_tag[1] = 'A';
-  image_spec newer = image_with_loaders({loader_stage("FlashHead", ID_BLOCK)});
+  image_description newer = image_with_loaders({loader_stage("FlashHead", ID_BLOCK)});
   newer.tag = LDR_TAG;
   byte_vector newer_format = build_image(newer);
   newer_format[13] = 0x02;  // format version 0x02000000
@@ -284,8 +284,8 @@ TEST(ImageChangingCommands, AFailedWriteLeavesTheOldImage) {
   temp_dir dir;
   const auto loader = dir / "loader.img";
   const auto cert = dir / "c.cert";
-  image_spec spec = image_with_loaders({loader_stage("FlashHead", ID_BLOCK)});
-  const byte_vector bare = build_image(spec);
+  image_description description = image_with_loaders({loader_stage("FlashHead", ID_BLOCK)});
+  const byte_vector bare = build_image(description);
   write_bytes(cert, make_cert(80));
   write_bytes(loader, bare);
   ASSERT_EQ(ins_cert(loader, cert).back(), "insert cert  ok.");

@@ -13,14 +13,14 @@ namespace {
 
 constexpr std::size_t VERSION_OFFSET = 6;
 
-image_spec sample_image() {
-  image_spec spec;
-  spec.version = 0x120;  // 1.32
-  spec.stages = {{stage_kind::k471, "ddr", pattern(3000, 1)},
+image_description sample_image() {
+  image_description description;
+  description.version = 0x120;  // 1.32
+  description.stages = {{stage_kind::k471, "ddr", pattern(3000, 1)},
                  {stage_kind::k472, "usbplug", pattern(5000, 2)},
                  {stage_kind::loader, "FlashData", pattern(2048, 3)},
                  {stage_kind::loader, "FlashBoot", pattern(4100, 4)}};
-  return spec;
+  return description;
 }
 
 TEST(ChangeVer, ChangesOnlyTheVersionAndTheChecksum) {
@@ -53,9 +53,9 @@ TEST(ChangeVer, OldVersionIsShownByteByByteInHex) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     temp_dir dir;
-    image_spec spec = sample_image();
-    spec.version = c.old_code;
-    write_bytes(dir / "l.img", build_image(spec));
+    image_description description = sample_image();
+    description.version = c.old_code;
+    write_bytes(dir / "l.img", build_image(description));
     const auto lines = run({"change_ver", "--loader", (dir / "l.img").string(), "--loader_ver", "3.7"}).lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[3], c.shown);
@@ -72,7 +72,7 @@ TEST(ChangeVer, RefusalsLeaveTheImageUntouched) {
   const std::uint32_t computed = do_crc32(std::span(bad_crc).first(bad_crc.size() - CRC_SIZE));
   byte_vector bad_tag = good;
   bad_tag[0] = 'X';
-  image_spec newer = sample_image();
+  image_description newer = sample_image();
   newer.tag = LDR_TAG;
   byte_vector newer_format = build_image(newer);
   newer_format[10] = 0x01;  // format version 0x01000001

@@ -10,7 +10,7 @@ namespace ldr {
 namespace {
 
 constexpr const char* hash_choices[] = {"sha256", "sha512"};
-constexpr option_spec test_options[] = {
+constexpr option_def test_options[] = {
     {"loader_ver", arity::one, "version"},
     {"entry_loader", arity::one_or_more, "loader stages"},
     {"entry_471", arity::one_or_more, "471 stages"},
@@ -19,7 +19,7 @@ constexpr option_spec test_options[] = {
     {"hash_type", arity::one, "hash", hash_choices},
     {"output", arity::one, "output"},
 };
-constexpr parser_spec test_parser{"ldrmux test", "a test parser", true, test_options};
+constexpr parser_def test_parser{"ldrmux test", "a test parser", true, test_options};
 
 struct parse_outcome {
   std::expected<parsed_options, command_status> parsed;

@@ -12,17 +12,17 @@ byte_vector padded(const byte_vector& content) {
   return result;
 }
 
-byte_vector build_image(const image_spec& spec) {
-  std::vector<stage_spec> stages = spec.stages;
+byte_vector build_image(const image_description& description) {
+  std::vector<stage_description> stages = description.stages;
   std::stable_sort(stages.begin(), stages.end(),
-                   [](const stage_spec& a, const stage_spec& b) { return a.kind < b.kind; });
+                   [](const stage_description& a, const stage_description& b) { return a.kind < b.kind; });
   const auto count = [&](stage_kind kind) {
     return static_cast<std::uint8_t>(std::count_if(stages.begin(), stages.end(), [&](auto& s) { return s.kind == kind; }));
   };
   loader_header header;
-  header.tag = spec.tag;
-  header.version = spec.version;
-  header.chip = spec.chip;
+  header.tag = description.tag;
+  header.version = description.version;
+  header.chip = description.chip;
   header.release = {2026, 12, 15, 10, 20, 30};
   header.entry471_count = count(stage_kind::k471);
   header.entry472_count = count(stage_kind::k472);
@@ -30,8 +30,8 @@ byte_vector build_image(const image_spec& spec) {
   header.entry471_offset = HEAD_SIZE;
   header.entry472_offset = static_cast<std::uint32_t>(HEAD_SIZE + ENTRY_SIZE * header.entry471_count);
   header.loader_offset = static_cast<std::uint32_t>(header.entry472_offset + ENTRY_SIZE * header.entry472_count);
-  header.rc4_flag = spec.rc4_flag;
-  header.rc4_471_flag = spec.rc4_471_flag;
+  header.rc4_flag = description.rc4_flag;
+  header.rc4_471_flag = description.rc4_471_flag;
 
   const auto head = encode_header(header);
   byte_vector image(head.begin(), head.end());
@@ -39,7 +39,7 @@ byte_vector build_image(const image_spec& spec) {
   byte_vector data;
   for (const auto& stage : stages) {
     byte_vector stored = padded(stage.content);
-    apply_stage_cipher(stage.kind, spec.rc4_471_flag != 0, stored);
+    apply_stage_cipher(stage.kind, description.rc4_471_flag != 0, stored);
     loader_entry entry;
     entry.type = stage.kind == stage_kind::k471 ? ENTRY471 : stage.kind == stage_kind::k472 ? ENTRY472 : ENTRYLOADER;
     entry.name = encode_name(stage.name).value();
