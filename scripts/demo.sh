@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=OFF >/dev/null
-cmake --build build --target ldrmux
+cmake --build build --target ldrmux zonewright
 
 ldrmux=build/ldrmux/ldrmux
 rm -rf out && mkdir -p out/stages out/unpacked out/unpacked-with-heads
@@ -36,3 +36,4 @@ for pair in ddr_init.v1.bin:ddr_init.bin usbplug.bin:usbplug.bin flash_data.bin:
 done
 printf '\nround trip ok: every unpacked stage in out/unpacked equals its stage file, zero-filled\n'
 ls -l out/*.img out/unpacked out/unpacked-with-heads
+printf '\nzonewright is built too; open the example parameter file with:\n  build/zonewright/zonewright examples/parameter.txt\n'
