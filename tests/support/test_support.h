@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "command.h"
+#include "temp_dir.h"
 
 namespace ldr::test {
 
 namespace fs = std::filesystem;
 using byte_vector = std::vector<std::uint8_t>;
 
-// A fresh directory, removed with everything in it when the object goes away.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using qv::test::temp_dir;
 
 void write_bytes(const fs::path& path, const byte_vector& data);
 byte_vector read_bytes(const fs::path& path);

@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace zonewright {
 namespace {
@@ -30,11 +31,9 @@ void WriteText(const fs::path& path, const std::string& text) {
 class ParameterFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("zonewright-model-" + std::to_string(std::random_device{}()));
     fs::create_directories(root_ / "board");
     fs::create_directories(root_ / "program");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   fs::path Parameter() const { return root_ / "board" / "parameter.txt"; }
   fs::path ProgramDir() const { return root_ / "program"; }
@@ -49,7 +48,8 @@ class ParameterFileTest : public testing::Test {
     return ReadText(Parameter());
   }
 
-  fs::path root_;
+  qv::test::temp_dir dir_;
+  const fs::path& root_ = dir_.path();
 };
 
 TEST(ParameterText, OnlyTheFirstMatchingLineIsRead) {

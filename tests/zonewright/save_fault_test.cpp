@@ -5,10 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "child_process.h"
+#include "temp_dir.h"
 #include "parameter_file.h"
 
 namespace zonewright {
@@ -27,17 +27,11 @@ std::string ReadText(const fs::path& path) {
 class SaveFault : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("zonewright-fault-" + std::to_string(std::random_device{}()));
     fs::create_directories(root_ / "board");
     fs::create_directories(root_ / "program");
     fs::permissions(root_, fs::perms(0755));
     std::ofstream(Parameter(), std::ios::binary) << original_;
     fs::permissions(Parameter(), fs::perms(0644));
-  }
-  void TearDown() override {
-    fs::permissions(root_ / "board", fs::perms::owner_all, fs::perm_options::add);
-    fs::permissions(root_ / "program", fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
   }
   fs::path Parameter() const { return root_ / "board" / "parameter.txt"; }
 
@@ -55,7 +49,8 @@ class SaveFault : public testing::Test {
         limits);
   }
 
-  fs::path root_;
+  qv::test::temp_dir dir_;
+  const fs::path& root_ = dir_.path();
   // Long enough that the rewritten file exceeds the file-size limit below.
   const std::string original_ = "# board settings\n" + std::string(3000, '#') +
                                 "\nCMDLINE:mtdparts=dev:0x800@0x800(uboot),-@0x1000(userdata)\n";

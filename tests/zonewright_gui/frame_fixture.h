@@ -10,24 +10,13 @@
 #include <wx/modalhook.h>
 
 #include "param_frame_ex.h"
+#include "temp_dir.h"
 
 namespace zonewright_test {
 
 namespace fs = std::filesystem;
 
-// A fresh directory, removed with everything in it when the object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using TempDir = qv::test::temp_dir;
 
 void WriteText(const fs::path& path, const std::string& text);
 std::string ReadText(const fs::path& path);
