@@ -111,6 +111,10 @@ void append_utf8(std::string& text, std::uint16_t unit) {
   }
 }
 
+std::uint32_t stored_crc(std::span<const std::uint8_t> image) {
+  return get_le<std::uint32_t>(image, image.size() - CRC_SIZE);
+}
+
 std::uint32_t crc_of_body(std::span<const std::uint8_t> image) {
   return do_crc32(image.first(image.size() - CRC_SIZE));
 }
@@ -267,9 +271,6 @@ result<image_layout> decode_layout(std::span<const std::uint8_t> image) {
   return layout;
 }
 
-std::uint32_t stored_crc(std::span<const std::uint8_t> image) {
-  return get_le<std::uint32_t>(image, image.size() - CRC_SIZE);
-}
 
 void renew_crc(std::span<std::uint8_t> image) {
   put_le<std::uint32_t>(image, image.size() - CRC_SIZE, crc_of_body(image));

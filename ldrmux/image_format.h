@@ -118,7 +118,6 @@ struct image_layout {
 };
 result<image_layout> decode_layout(std::span<const std::uint8_t> image);
 
-std::uint32_t stored_crc(std::span<const std::uint8_t> image);
 // Recomputes the trailing checksum over everything before it.
 void renew_crc(std::span<std::uint8_t> image);
 

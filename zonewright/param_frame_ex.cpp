@@ -225,10 +225,6 @@ void ParamFrameEx::RefreshPartitionUI(const std::vector<zonewright::PartitionRec
   ShowRows(zonewright::RecordsToRows(records));
 }
 
-zonewright::PartitionRow ParamFrameEx::ListRow(long row) const { return _rows.at(static_cast<std::size_t>(row)); }
-
-const std::vector<zonewright::PartitionRow>& ParamFrameEx::ListRows() const { return _rows; }
-
 // Only what differs from the rows on screen is redrawn: each cell costs the list control a text
 // measurement, so a resize or a delete in a long table rewrites just the offsets that moved. The
 // selection is dropped, as when every row is drawn anew.
@@ -323,7 +319,7 @@ void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
 void ParamFrameEx::MarkChanged() { _change_flag = true; }
 
 void ParamFrameEx::OnPartSelected(wxListEvent& event) {
-  const auto fields = zonewright::FieldsOfRow(ListRow(event.GetIndex()));
+  const auto fields = zonewright::FieldsOfRow(_rows.at(static_cast<std::size_t>(event.GetIndex())));
   m_text_name->ChangeValue(FromUtf8(fields.name));
   m_text_offset->ChangeValue(FromUtf8(fields.offset));
   m_text_size->ChangeValue(FromUtf8(fields.size));
@@ -350,7 +346,7 @@ void ParamFrameEx::OnModifyClick(wxCommandEvent&) {
   const auto checked = m_radio_size_kb->GetValue()   ? zonewright::SizeUnit::KB
                        : m_radio_size_mb->GetValue() ? zonewright::SizeUnit::MB
                                                      : zonewright::SizeUnit::None;
-  const auto modification = zonewright::ModifyPartition(ListRows(), *selected, Utf8(m_text_name->GetValue()),
+  const auto modification = zonewright::ModifyPartition(_rows, *selected, Utf8(m_text_name->GetValue()),
                                                         Utf8(m_text_size->GetValue()), checked);
   if (!modification) {
     ShowEditFailure(modification.error());
@@ -377,7 +373,7 @@ void ParamFrameEx::OnDelete(wxCommandEvent&) {
   if (!selected) {
     return;
   }
-  const auto rows = zonewright::DeletePartition(ListRows(), *selected);
+  const auto rows = zonewright::DeletePartition(_rows, *selected);
   if (!rows) {
     ShowEditFailure(rows.error());
     return;
@@ -397,16 +393,16 @@ void ParamFrameEx::InsertRow(const zonewright::EditResult<zonewright::Insertion>
   MarkChanged();
 }
 
-void ParamFrameEx::OnInsForward(wxCommandEvent&) { InsertRow(zonewright::InsertForward(ListRows(), Selection())); }
+void ParamFrameEx::OnInsForward(wxCommandEvent&) { InsertRow(zonewright::InsertForward(_rows, Selection())); }
 
-void ParamFrameEx::OnInsBackward(wxCommandEvent&) { InsertRow(zonewright::InsertBackward(ListRows(), Selection())); }
+void ParamFrameEx::OnInsBackward(wxCommandEvent&) { InsertRow(zonewright::InsertBackward(_rows, Selection())); }
 
 void ParamFrameEx::SetSelectedHidden(bool hidden) {
   const long row = SelectedRow();
   if (row < 0) {
     return;
   }
-  zonewright::PartitionRow content = ListRow(row);
+  zonewright::PartitionRow content = _rows.at(static_cast<std::size_t>(row));
   if (!zonewright::SetRowHidden(content, hidden)) {
     return;  // already so: nothing changes
   }
@@ -426,7 +422,7 @@ void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
 }
 
 void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
-  const auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), ListRows());
+  const auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), _rows);
   if (!snapshot) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(snapshot.error()), wxICON_ERROR);
     return;

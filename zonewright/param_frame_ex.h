@@ -1,7 +1,7 @@
 #pragma once
 // The working window: configuration, language, toolbar and the editing operations on the
-// partition rows. The rows of the list control are the working copy of the table; every
-// operation reads them into the model's rows, lets the model change them and writes them back.
+// partition rows. `_rows` (the model's rows) is the working copy of the table that the list
+// control shows; every operation lets the model change it and shows the result.
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -68,9 +68,7 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void SetWindowIcon();
 
   void LoadParameter(const wxString& path);
-  // The rows of the list control as the model's rows, and the list control drawn from them.
-  zonewright::PartitionRow ListRow(long row) const;
-  const std::vector<zonewright::PartitionRow>& ListRows() const;
+  // The list control drawn from the model's rows.
   void ShowRows(const std::vector<zonewright::PartitionRow>& rows);
   void InsertListRow(long row, const zonewright::PartitionRow& content);
   void UpdateListRow(long row, const zonewright::PartitionRow& shown, const zonewright::PartitionRow& content);
