@@ -25,24 +25,21 @@ std::size_t FindWord(std::string_view text, std::string_view word, std::size_t f
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// The partition list ends at the first run of blanks outside a name that has no "," on either
-// side: kernel arguments are separated by blanks, while "a, b" is still one list. Blanks right
-// after the device part's ":" belong to the list.
+// The partition list can end only right after an entry's closing ")": at a run of blanks that
+// follows a piece matching size@offset(name) and that is not followed by a ",". Kernel arguments
+// are separated by blanks, while blanks around an entry's numbers, after its "@", before its "(",
+// inside its name or around a "," belong to the entry or to the list; ending the list there
+// would cut an entry in two and lose it on the next save.
 std::size_t ListEnd(std::string_view line, std::size_t begin) {
-  bool in_name = false;
-  for (std::size_t i = begin; i < line.size();) {
-    const char c = line[i];
-    if (c == '(') in_name = true;
-    if (c == ')') in_name = false;
-    if (!IsBlank(c) || in_name) {
-      ++i;
-      continue;
-    }
+  std::size_t piece_begin = begin;
+  for (std::size_t i = begin; i < line.size(); ++i) {
+    if (line[i] == ',') piece_begin = i + 1;
+    if (!IsBlank(line[i]) || i == piece_begin || line[i - 1] != ')') continue;
     std::size_t run_end = i;
     while (run_end < line.size() && IsBlank(line[run_end])) ++run_end;
-    const bool joined = i == begin || line[i - 1] == ',' || run_end == line.size() || line[run_end] == ',';
-    if (!joined) return i;
-    i = run_end;
+    const bool more_list = run_end == line.size() || line[run_end] == ',';
+    if (!more_list && MatchEntry(line.substr(piece_begin, i - piece_begin))) return i;
+    i = run_end - 1;
   }
   return line.size();
 }

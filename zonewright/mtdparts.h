@@ -15,9 +15,9 @@ namespace zonewright {
 
 // Where the partition list lies in a stripped line that matches the CMDLINE pattern: the line
 // starts with "CMDLINE", then comes the first "mtdparts", and the first ":" after it ends the
-// device part (words in any letter case). The list runs from there to the first blank outside a
-// name that neither follows nor precedes a ","; what comes after it (further kernel arguments)
-// is the tail, kept as it is.
+// device part (words in any letter case). The list runs from there to the first run of blanks
+// that follows an entry's closing ")" and precedes no ","; what comes after it (further kernel
+// arguments) is the tail, kept as it is. Blanks anywhere inside an entry stay in the list.
 struct CmdlineMatch {
   std::size_t list_begin;  // just after the ":" of the device part
   std::size_t list_end;    // where the tail starts (the line's length when there is none)

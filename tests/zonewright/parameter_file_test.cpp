@@ -75,6 +75,55 @@ TEST(ParameterText, OnlyTheFirstMatchingLineIsRead) {
   }
 }
 
+// Blanks may stand anywhere around an entry's numbers; only a run of blanks right after an
+// entry's ")" that no "," follows ends the list. Each line is read, then saved without edits.
+TEST(ParameterText, BlanksInsideEntriesLoseNoEntry) {
+  const struct {
+    const char* name;
+    std::string list;  // after "CMDLINE:mtdparts=d:"
+    std::vector<PartitionRecord> records;
+    std::string saved;  // the list and tail after a save without edits
+  } cases[] = {
+      {"blank before the @ of the second entry", "0x800@0x800(a),0x400 @0x1000(b)",
+       {{"a", MB, MB, false}, {"b", 2 * MB, 512 * KB, false}},
+       "0x00000800@0x00000800(a),0x00000400@0x00001000(b)"},
+      {"blank after the @", "0x800@ 0x1000(b)", {{"b", 2 * MB, MB, false}}, "0x00000800@0x00001000(b)"},
+      {"grow size with a blank", "- @0x1000(b)", {{"b", 2 * MB, GROW_SIZE, false}}, "-@0x00001000(b)"},
+      {"blank in the first entry", "0x800 @0x800(a)", {{"a", MB, MB, false}}, "0x00000800@0x00000800(a)"},
+      {"tabs and blanks everywhere, then a tail", "\t0x800\t @ \t0x800 \t(a) \tquiet",
+       {{"a", MB, MB, false}}, "0x00000800@0x00000800(a) \tquiet"},
+      {"blank before the (", "0x800@0x800 (a)", {{"a", MB, MB, false}}, "0x00000800@0x00000800(a)"},
+      {"blank after the comma", "0x400@0x800(a), 0x400@0xc00(b)",
+       {{"a", MB, 512 * KB, false}, {"b", MB + 512 * KB, 512 * KB, false}},
+       "0x00000400@0x00000800(a),0x00000400@0x00000C00(b)"},
+      {"blanks around the grow size and offset", "0x400@0x800(a),\t- @ 0xc00 (b)",
+       {{"a", MB, 512 * KB, false}, {"b", MB + 512 * KB, GROW_SIZE, false}},
+       "0x00000400@0x00000800(a),-@0x00000C00(b)"},
+      {"the tail stays", "0x800@0x800(a),0x400 @0x1000(b) root=/dev/mmcblk0p8 rw",
+       {{"a", MB, MB, false}, {"b", 2 * MB, 512 * KB, false}},
+       "0x00000800@0x00000800(a),0x00000400@0x00001000(b) root=/dev/mmcblk0p8 rw"},
+      {"a tail that looks like an entry is a kernel argument", "0x800@0x800(a) 0x400@0x1000(b)",
+       {{"a", MB, MB, false}}, "0x00000800@0x00000800(a) 0x400@0x1000(b)"},
+      {"a tail that starts like the rest of an entry", "0x800@0x800(a) @0x1000(b)",
+       {{"a", MB, MB, false}}, "0x00000800@0x00000800(a) @0x1000(b)"},
+      {"a name with a blank, then a tail", "0x800@0x800(my part) quiet", {{"my part", MB, MB, false}},
+       "0x00000800@0x00000800(my part) quiet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = "CMDLINE:mtdparts=d:" + c.list;
+    const auto table = ParseParameterText(line + "\n");
+    ASSERT_TRUE(table) << table.error();
+    EXPECT_EQ(table->records, c.records);
+    EXPECT_TRUE(table->dropped_pieces.empty());
+    std::vector<PartitionRecord> visible;
+    for (const auto& record : table->records) {
+      if (!record.hide) visible.push_back(record);
+    }
+    EXPECT_EQ(RewriteParameterText(line, visible), "CMDLINE:mtdparts=d:" + c.saved + "\n");
+  }
+}
+
 TEST(ParameterText, SavedTextRewritesEveryMatchingLine) {
   const std::vector<PartitionRecord> visible = {{"uboot", MB, MB, false}, {"userdata:grow", 2 * MB, GROW_SIZE, false}};
   const std::string list = "0x00000800@0x00000800(uboot),-@0x00001000(userdata:grow)";
