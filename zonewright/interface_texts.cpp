@@ -24,6 +24,15 @@ InterfaceTexts MakeEnglish() {
   t.ERR_SAVE = "Saving the parameter file failed";
   t.ERR_LAYOUT = "The partition list cannot be changed";
   t.WARN_DROPPED = "These pieces of the partition list are not partitions and will be dropped on save:";
+  t.WARN_LAYOUT = "The partition list has these problems:";
+  t.WARN_NO_PARTITION = "No partition is visible: the list would be empty";
+  t.WARN_SIZE_ZERO = "Row %ld \"%s\" has size 0";
+  t.WARN_GROW_NOT_LAST = "Row %ld \"%s\" takes the rest of the device but is not the last visible partition";
+  t.WARN_OVERLAP = "Rows %ld \"%s\" and %ld \"%s\" overlap";
+  t.WARN_EMPTY_NAME = "Row %ld has no name";
+  t.WARN_SAME_NAME = "Rows %ld and %ld are both named \"%s\"";
+  t.WARN_NAME_SPACE = "Row %ld \"%s\": the name contains white space";
+  t.WARN_SAVE_ANYWAY = "Save anyway?";
   t.INFO_REVOKE_OK = "Revoke OK";
   t.INFO_SAVE_OK = "Save OK";
   return t;
@@ -51,6 +60,15 @@ InterfaceTexts MakeChinese() {
   t.ERR_SAVE = wxString::FromUTF8("保存参数文件失败");
   t.ERR_LAYOUT = wxString::FromUTF8("分区表无法修改");
   t.WARN_DROPPED = wxString::FromUTF8("分区表中的以下内容不是分区, 保存时将被丢弃:");
+  t.WARN_LAYOUT = wxString::FromUTF8("分区表有以下问题:");
+  t.WARN_NO_PARTITION = wxString::FromUTF8("没有可见的分区: 分区表将为空");
+  t.WARN_SIZE_ZERO = wxString::FromUTF8("第 %ld 行 \"%s\" 的大小为 0");
+  t.WARN_GROW_NOT_LAST = wxString::FromUTF8("第 %ld 行 \"%s\" 占用设备的剩余空间, 但不是最后一个可见分区");
+  t.WARN_OVERLAP = wxString::FromUTF8("第 %ld 行 \"%s\" 与第 %ld 行 \"%s\" 重叠");
+  t.WARN_EMPTY_NAME = wxString::FromUTF8("第 %ld 行没有名字");
+  t.WARN_SAME_NAME = wxString::FromUTF8("第 %ld 行与第 %ld 行同名 \"%s\"");
+  t.WARN_NAME_SPACE = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符");
+  t.WARN_SAVE_ANYWAY = wxString::FromUTF8("仍然保存吗?");
   t.INFO_REVOKE_OK = wxString::FromUTF8("撤销成功");
   t.INFO_SAVE_OK = wxString::FromUTF8("保存成功");
   return t;
@@ -62,4 +80,29 @@ const InterfaceTexts& TextsForLanguage(const wxString& language) {
   static const InterfaceTexts english = MakeEnglish();
   static const InterfaceTexts chinese = MakeChinese();
   return language == "cn" ? chinese : english;
+}
+
+wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem) {
+  using Kind = zonewright::LayoutProblemKind;
+  const long row = static_cast<long>(problem.row) + 1;
+  const long other_row = static_cast<long>(problem.other_row) + 1;
+  const wxString name = wxString::FromUTF8(problem.name.data(), problem.name.size());
+  const wxString other_name = wxString::FromUTF8(problem.other_name.data(), problem.other_name.size());
+  switch (problem.kind) {
+    case Kind::NoVisiblePartition:
+      return texts.WARN_NO_PARTITION;
+    case Kind::SizeZero:
+      return wxString::Format(texts.WARN_SIZE_ZERO, row, name);
+    case Kind::GrowNotLast:
+      return wxString::Format(texts.WARN_GROW_NOT_LAST, row, name);
+    case Kind::Overlap:
+      return wxString::Format(texts.WARN_OVERLAP, other_row, other_name, row, name);
+    case Kind::EmptyName:
+      return wxString::Format(texts.WARN_EMPTY_NAME, row);
+    case Kind::DuplicateName:
+      return wxString::Format(texts.WARN_SAME_NAME, other_row, row, name);
+    case Kind::WhiteSpaceInName:
+      return wxString::Format(texts.WARN_NAME_SPACE, row, name);
+  }
+  return {};
 }

@@ -2,6 +2,8 @@
 // The window's texts in its two languages. Each text is a member named as the window uses it.
 #include <wx/string.h>
 
+#include "layout_check.h"
+
 struct InterfaceTexts {
   wxString APP_TITLE;
   wxString STR_NAME;
@@ -23,9 +25,23 @@ struct InterfaceTexts {
   wxString ERR_SAVE;
   wxString ERR_LAYOUT;
   wxString WARN_DROPPED;
+  // The warning before a save of a layout with problems: a heading, one line per problem (the
+  // formats take row numbers counted from 1 and names), and the question.
+  wxString WARN_LAYOUT;
+  wxString WARN_NO_PARTITION;
+  wxString WARN_SIZE_ZERO;      // row, name
+  wxString WARN_GROW_NOT_LAST;  // row, name
+  wxString WARN_OVERLAP;        // earlier row, its name, later row, its name
+  wxString WARN_EMPTY_NAME;     // row
+  wxString WARN_SAME_NAME;      // earlier row, later row, name
+  wxString WARN_NAME_SPACE;     // row, name
+  wxString WARN_SAVE_ANYWAY;
   wxString INFO_REVOKE_OK;
   wxString INFO_SAVE_OK;
 };
 
 // Chinese texts for exactly "cn"; English for every other language value.
 const InterfaceTexts& TextsForLanguage(const wxString& language);
+
+// One line of the save warning for `problem`.
+wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem);

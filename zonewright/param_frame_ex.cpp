@@ -18,6 +18,7 @@
 #include <wx/wupdlock.h>
 
 #include "file_io.h"
+#include "layout_check.h"
 #include "parameter_file.h"
 
 namespace {
@@ -88,6 +89,11 @@ bool ParamFrameEx::Start() {
 
 void ParamFrameEx::ShowMessage(const wxString& text, long icon) {
   wxMessageBox(text, wxMessageBoxCaptionStr, icon | wxOK, IsShown() ? this : nullptr);
+}
+
+bool ParamFrameEx::AskYesNo(const wxString& text) {
+  return wxMessageBox(text, wxMessageBoxCaptionStr, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                      IsShown() ? this : nullptr) == wxYES;
 }
 
 bool ParamFrameEx::LoadConfigFile() {
@@ -421,7 +427,28 @@ void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
   ShowMessage(INFO_REVOKE_OK, wxICON_INFORMATION);
 }
 
+// A layout that the kernel would refuse, or that loses data, is written only when the user says
+// so. Rows that cannot be read back, or no file to write, are reported by the save itself.
+bool ParamFrameEx::LayoutConfirmed() {
+  const auto records = zonewright::RowsToRecords(_rows);
+  if (!records || _parameter.empty()) {
+    return true;
+  }
+  const auto problems = zonewright::CheckLayout(*records);
+  if (problems.empty()) {
+    return true;
+  }
+  wxString text = WARN_LAYOUT;
+  for (const auto& problem : problems) {
+    text += "\n" + LayoutProblemText(*this, problem);
+  }
+  return AskYesNo(text + "\n\n" + WARN_SAVE_ANYWAY);
+}
+
 void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
+  if (!LayoutConfirmed()) {
+    return;
+  }
   const auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), _rows);
   if (!snapshot) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(snapshot.error()), wxICON_ERROR);

@@ -32,6 +32,8 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // Every message box of the window goes through here; `icon` is wxICON_ERROR,
   // wxICON_WARNING or wxICON_INFORMATION.
   virtual void ShowMessage(const wxString& text, long icon);
+  // A warning with Yes and No buttons (No preselected); true for Yes.
+  virtual bool AskYesNo(const wxString& text);
 
   bool LoadConfigFile();
   void SetLanguage();
@@ -76,6 +78,7 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   long SelectedRow() const;
   std::optional<std::size_t> Selection() const;
   void ShowEditFailure(const zonewright::EditFailure& failure);
+  bool LayoutConfirmed();
   void InsertRow(const zonewright::EditResult<zonewright::Insertion>& insertion);
   void SetSelectedHidden(bool hidden);
   void MarkChanged();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "integer_text.h"
+#include "layout_check.h"
 
 namespace zonewright {
 namespace {
@@ -76,6 +77,8 @@ std::expected<void, EditFailure> CheckName(std::string_view name) {
     return Refuse(EditError::InvalidName, "a partition name cannot contain \",\", \"@\", \"(\" or \")\"");
   if (name.find_first_of("\r\n") != std::string_view::npos)
     return Refuse(EditError::InvalidName, "a partition name cannot contain a line break");
+  // The kernel splits its command line at blanks, so the list would end inside the name.
+  if (HasWhiteSpace(name)) return Refuse(EditError::InvalidName, "a partition name cannot contain white space");
   return {};
 }
 

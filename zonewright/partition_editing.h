@@ -33,7 +33,8 @@ template <class T>
 using EditResult = std::expected<T, EditFailure>;
 
 // Checks a name typed for a partition: refused when it holds ",", "@", "(", ")" or a line break,
-// which would break the partition list on the next load.
+// which would break the partition list on the next load, or white space, at which the kernel
+// ends the list.
 std::expected<void, EditFailure> CheckName(std::string_view name);
 
 // What the name, offset and size fields and the unit show for a selected row.

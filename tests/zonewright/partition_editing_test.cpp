@@ -88,6 +88,9 @@ TEST_F(ThreeRows, UnusableSizesAndNamesAreRefused) {
       {"misc(1)", "8", SizeUnit::MB, EditError::InvalidName},
       {"misc)", "4", SizeUnit::MB, EditError::InvalidName},
       {"mi\nsc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"my misc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"misc\t", "8", SizeUnit::MB, EditError::InvalidName},
+      {" misc", "4", SizeUnit::MB, EditError::InvalidName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.size);

@@ -55,9 +55,16 @@ class TestFrame : public ParamFrameEx {
 
   std::vector<Message> messages;
   std::vector<wxMenu*> popups;
+  // The questions asked, and the answer every one gets.
+  std::vector<wxString> questions;
+  bool answer_yes = true;
 
  protected:
   void ShowMessage(const wxString& text, long icon) override { messages.push_back({text, icon}); }
+  bool AskYesNo(const wxString& text) override {
+    questions.push_back(text);
+    return answer_yes;
+  }
   bool DoPopupMenu(wxMenu* menu, int, int) override {
     popups.push_back(menu);
     return true;

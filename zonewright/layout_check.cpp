@@ -1,0 +1,95 @@
+#include "layout_check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+namespace zonewright {
+namespace {
+
+constexpr std::int64_t INT64_LIMIT = std::numeric_limits<std::int64_t>::max();
+
+struct Visible {
+  std::size_t row;
+  const PartitionRecord* record;
+};
+
+// A grow partition reaches the end of the device, whatever lies after it.
+std::int64_t EndOf(const PartitionRecord& record) {
+  if (record.size < 0 || record.size > INT64_LIMIT - record.offset) return INT64_LIMIT;
+  return record.offset + record.size;
+}
+
+LayoutProblem ProblemOf(LayoutProblemKind kind, const Visible& partition) {
+  return LayoutProblem{kind, partition.row, 0, partition.record->name, {}};
+}
+
+LayoutProblem PairProblem(LayoutProblemKind kind, const Visible& earlier, const Visible& later) {
+  return LayoutProblem{kind, later.row, earlier.row, later.record->name, earlier.record->name};
+}
+
+// Partitions in offset order: each one that starts before the farthest end so far overlaps the
+// partition that reaches there, so every overlapping partition is named at least once without
+// comparing every pair. Empty partitions hold no data and overlap nothing.
+std::vector<LayoutProblem> Overlaps(const std::vector<Visible>& visible) {
+  std::vector<Visible> by_offset;
+  for (const auto& partition : visible) {
+    if (partition.record->size != 0) by_offset.push_back(partition);
+  }
+  std::stable_sort(by_offset.begin(), by_offset.end(),
+                   [](const Visible& a, const Visible& b) { return a.record->offset < b.record->offset; });
+  std::vector<LayoutProblem> problems;
+  const Visible* farthest = nullptr;
+  for (const auto& partition : by_offset) {
+    if (farthest != nullptr && partition.record->offset < EndOf(*farthest->record)) {
+      const bool in_row_order = farthest->row < partition.row;
+      problems.push_back(in_row_order ? PairProblem(LayoutProblemKind::Overlap, *farthest, partition)
+                                      : PairProblem(LayoutProblemKind::Overlap, partition, *farthest));
+    }
+    if (farthest == nullptr || EndOf(*partition.record) > EndOf(*farthest->record)) farthest = &partition;
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const LayoutProblem& a, const LayoutProblem& b) { return a.row < b.row; });
+  return problems;
+}
+
+}  // namespace
+
+bool HasWhiteSpace(std::string_view name) {
+  return name.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
+}
+
+std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records) {
+  std::vector<Visible> visible;
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    if (!records[row].hide) visible.push_back(Visible{row, &records[row]});
+  }
+  if (visible.empty()) return {LayoutProblem{LayoutProblemKind::NoVisiblePartition, 0, 0, {}, {}}};
+
+  std::vector<LayoutProblem> problems;
+  for (const auto& partition : visible) {
+    if (partition.record->size == 0) problems.push_back(ProblemOf(LayoutProblemKind::SizeZero, partition));
+  }
+  for (std::size_t i = 0; i + 1 < visible.size(); ++i) {
+    if (visible[i].record->size < 0) problems.push_back(ProblemOf(LayoutProblemKind::GrowNotLast, visible[i]));
+  }
+  const auto overlaps = Overlaps(visible);
+  problems.insert(problems.end(), overlaps.begin(), overlaps.end());
+  for (const auto& partition : visible) {
+    if (partition.record->name.empty()) problems.push_back(ProblemOf(LayoutProblemKind::EmptyName, partition));
+  }
+  std::unordered_map<std::string_view, const Visible*> first_with_name;
+  for (const auto& partition : visible) {
+    if (partition.record->name.empty()) continue;
+    const auto [first, inserted] = first_with_name.emplace(partition.record->name, &partition);
+    if (!inserted) problems.push_back(PairProblem(LayoutProblemKind::DuplicateName, *first->second, partition));
+  }
+  for (const auto& partition : visible) {
+    if (HasWhiteSpace(partition.record->name))
+      problems.push_back(ProblemOf(LayoutProblemKind::WhiteSpaceInName, partition));
+  }
+  return problems;
+}
+
+}  // namespace zonewright

@@ -1,0 +1,42 @@
+#pragma once
+// The check of a partition layout before it is written: what the kernel's mtdparts parser would
+// refuse as a whole (the board then boots without any partition), and overlaps, which it accepts
+// without a word although two partitions then share data.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "partition_row.h"
+
+namespace zonewright {
+
+enum class LayoutProblemKind {
+  NoVisiblePartition,   // an empty list: the kernel refuses it
+  SizeZero,             // "partition has size 0"
+  GrowNotLast,          // "no partitions allowed after a fill-up partition"
+  Overlap,              // two visible partitions share space
+  EmptyName,            // "()" names no partition
+  DuplicateName,        // two visible partitions with one name
+  WhiteSpaceInName,     // the kernel splits its command line at blanks: "no closing ) found"
+};
+
+// One problem, naming the rows (counted from 0 among all rows, hidden ones included) it concerns.
+struct LayoutProblem {
+  LayoutProblemKind kind;
+  std::size_t row = 0;
+  std::size_t other_row = 0;  // Overlap and DuplicateName: the earlier row of the pair
+  std::string name;           // the name of `row`
+  std::string other_name;     // the name of `other_row`
+
+  friend bool operator==(const LayoutProblem&, const LayoutProblem&) = default;
+};
+
+// Every problem of the visible records (hidden ones are not written and are not checked), in row
+// order within each kind, the kinds in the order of LayoutProblemKind.
+std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records);
+
+// Whether a name holds white space, which ends a kernel argument.
+bool HasWhiteSpace(std::string_view name);
+
+}  // namespace zonewright
