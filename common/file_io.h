@@ -1,75 +1,154 @@
 #pragma once
-// Whole-file reads and writes that replace a user's file atomically: the new content goes to a
-// temporary file in the target's directory and is renamed over the target only when it is
-// complete, so a failure never leaves a half-written file behind.
+// The one way both programs read and replace files.
+//
+// Reading: only regular files are read, opened without ever blocking (a FIFO or a device is
+// refused at once), a piece at a time at explicit offsets, so memory stays bounded whatever the
+// size of the file, and a file that shrinks underneath ends with a message, never with a signal.
+//
+// Replacing a file the user named: the new content goes to a temporary file in the target's
+// directory (unnamed where the file system allows it) and takes the target's place only when it
+// is complete. A symlink is followed: the file it points to is replaced and the link stays. Owner
+// and group are kept where the runner may keep them; permission bits are kept, setuid, setgid and
+// sticky bits never. A file with several hard links is updated in place once the complete new
+// content has been written, so every link sees it. A target that exists and is not a regular file
+// is refused before any work. No temporary file is left behind by SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE.
+//
+// Files named by untrusted data (names stored in an image) are created inside a directory opened
+// once: whatever stood at the name is replaced, never followed or written through, and the new
+// file gets the usual mode for new files (0666 less the umask) and the runner as owner.
+//
+// Failures are messages that name the file and the system's reason; paths in them are escaped.
+// The platform's system calls live in one source file per platform behind this interface.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "message_text.h"
 #include "result.h"
 
 namespace qv {
 
 using byte_vector = std::vector<std::uint8_t>;
 
-// Reads a regular file whole.
-result<byte_vector> read_file(const std::filesystem::path& path);
+// ----- What a path holds, looked at once before a command works (symlinks followed) -----
 
-// Reads at most `count` byte_vector from the start of a file; fewer when the file is shorter.
-result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
-
-// A regular file mapped into memory read-only: its bytes without a copy. Another program
-// truncating the file while it is mapped would make reading the lost part fail with SIGBUS;
-// that is the usual trade of mapped input.
-class mapped_file {
- public:
-  static result<mapped_file> open(const std::filesystem::path& path);
-
-  mapped_file(mapped_file&& other) noexcept;
-  mapped_file& operator=(mapped_file&&) = delete;
-  mapped_file(const mapped_file&) = delete;
-  mapped_file& operator=(const mapped_file&) = delete;
-  ~mapped_file();
-
-  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-
- private:
-  mapped_file(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+enum class path_kind {
+  nothing,      // no entry at all (and a link that leads nowhere)
+  regular,      // a regular file
+  directory,    // a directory
+  other,        // a FIFO, a device, a socket
+  unreachable,  // the system refuses to say (no search permission, a loop of links, ...)
 };
 
-// A file read piece by piece, for data too large to hold whole.
+struct path_probe {
+  path_kind kind;
+  std::string reason;  // the system's reason, for `unreachable`
+};
+
+path_probe probe_path(const std::filesystem::path& path);
+
+// ----- Reading -----
+
+// Whether a file read for a read-modify-write is locked against other edits while it is held. A
+// file opened with a lock must also be one the runner may write ("cannot write to X: ...").
+enum class edit_lock {
+  none,
+  wait,          // wait until an edit by another program has ended
+  fail_if_busy,  // fail at once with "X is being changed by another program"
+};
+
+// A regular file open for reading. Pieces are read at explicit offsets (pread), so the file is
+// never mapped. With an edit lock, the lock is held until the object is dropped, and it is always
+// the lock of the file that is at the path now (a file replaced while waiting is opened again).
 class input_file {
  public:
-  static result<input_file> open(const std::filesystem::path& path);
+  static result<input_file> open(const std::filesystem::path& path, edit_lock lock = edit_lock::none);
 
   input_file(input_file&& other) noexcept;
-  input_file& operator=(input_file&&) = delete;
+  input_file& operator=(input_file&& other) noexcept;
   input_file(const input_file&) = delete;
   input_file& operator=(const input_file&) = delete;
   ~input_file();
 
-  // Fills `buffer` from the file; returns fewer bytes only at the end of the file.
+  const std::filesystem::path& path() const { return path_; }
+  // The size when the file was opened; every read is checked against it.
+  std::uint64_t size() const { return size_; }
+
+  // Fills `buffer` from `offset`. Fails with "X changed while it was read" when the file ends
+  // before the buffer is full although its size said otherwise.
+  result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
+  // Reads the next bytes in order from where the last sequential read stopped; fewer than asked
+  // for only at the end of the file.
   result<std::size_t> read(std::span<std::uint8_t> buffer);
 
  private:
-  input_file(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  input_file(std::filesystem::path path, std::intptr_t handle, std::uint64_t size)
+      : path_(std::move(path)), handle_(handle), size_(size) {}
   std::filesystem::path path_;
-  int fd_ = -1;
+  std::intptr_t handle_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t position_ = 0;
 };
 
-// A temporary file beside `target` that becomes `target` on commit(). Dropping it without a
-// commit removes the temporary file and leaves `target` as it was. An existing target keeps its
-// permission bits; a new one gets the usual mode for new files (0666 less the umask).
+// Texts read whole are limited in size, so that a wrong or hostile file cannot take all memory.
+inline constexpr std::uint64_t TEXT_FILE_LIMIT = std::uint64_t{64} << 20;
+
+// Reads a regular file whole; a file larger than `limit` is refused by its size before reading:
+// "X is larger than N bytes".
+result<byte_vector> read_file(const std::filesystem::path& path, std::uint64_t limit = TEXT_FILE_LIMIT);
+
+// Reads an open file whole, refused by its size as above.
+result<byte_vector> read_file(const input_file& file, std::uint64_t limit = TEXT_FILE_LIMIT);
+
+// Reads at most `count` bytes from the start of a regular file; fewer when the file is shorter.
+result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
+
+// ----- Checks of a path the user named for output, made before any work -----
+
+// Fails when the path is empty, names a directory or anything else that is not a regular file
+// (after following symlinks), its directory does not exist or is not a directory, or its name is
+// too long for the file system. A path where nothing exists yet passes.
+result<void> check_output_path(const std::filesystem::path& path);
+
+// ----- Replacing -----
+
+// A directory opened once, in which files named by untrusted data are created.
+class output_directory {
+ public:
+  static result<output_directory> open(const std::filesystem::path& path);
+
+  output_directory(output_directory&& other) noexcept;
+  output_directory& operator=(output_directory&& other) noexcept;
+  output_directory(const output_directory&) = delete;
+  output_directory& operator=(const output_directory&) = delete;
+  ~output_directory();
+
+  const std::filesystem::path& path() const { return path_; }
+  std::intptr_t handle() const { return handle_; }
+
+ private:
+  output_directory(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  std::filesystem::path path_;
+  std::intptr_t handle_ = -1;
+};
+
+// The new content of a file, written in order, that takes the target's place on commit().
+// Dropping it without a commit leaves the target as it was and no temporary file behind.
 class atomic_file {
  public:
+  // Replaces a file the user named (see the top of this file for symlinks, hard links, owner and
+  // permission bits). Fails at once when the target exists and is not a regular file.
   static result<atomic_file> create(const std::filesystem::path& target);
+  // Creates or replaces the entry `name` (a safe file name) directly inside `dir` as a new file.
+  static result<atomic_file> create_entry(const output_directory& dir, std::string_view name);
 
   atomic_file(atomic_file&& other) noexcept;
-  atomic_file& operator=(atomic_file&&) = delete;
+  atomic_file& operator=(atomic_file&& other) noexcept;
   atomic_file(const atomic_file&) = delete;
   atomic_file& operator=(const atomic_file&) = delete;
   ~atomic_file();
@@ -77,18 +156,17 @@ class atomic_file {
   result<void> write(std::span<const std::uint8_t> data);
   result<void> commit();
 
- private:
-  atomic_file(std::filesystem::path target, std::filesystem::path temp, int fd);
-  void discard() noexcept;
+  struct state;  // the platform's side
 
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  int fd_ = -1;
+ private:
+  explicit atomic_file(std::unique_ptr<state> s);
+  std::unique_ptr<state> state_;
 };
 
+// Replaces a file the user named with `data`, as atomic_file::create and commit do.
 result<void> write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 
-// Describes errno for a message: "cannot <what> <path>: <reason>".
+// "cannot <what> <path>: <reason>" for a system error code, the path escaped.
 std::string describe_errno(const char* what, const std::filesystem::path& path, int error);
 
 }  // namespace qv

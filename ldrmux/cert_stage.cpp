@@ -14,7 +14,7 @@
 namespace ldr {
 namespace {
 
-constexpr std::array<std::uint8_t, 4> CERT_TAG = {'Q', 'V', 'P', 'K'};
+constexpr std::array<std::uint8_t, CERT_TAG_SIZE> CERT_TAG = {'Q', 'V', 'P', 'K'};
 constexpr std::uint32_t BARE_STAGE_SIZE = PAGE_SIZE;              // the ID block alone
 constexpr std::uint32_t CERT_STAGE_SIZE = 2 * PAGE_SIZE;          // the ID block and a certificate
 static_assert(CERT_STAGE_SIZE == BARE_STAGE_SIZE + CERT_SIZE);
@@ -25,17 +25,9 @@ bool is_flashhead_name(const std::string& name) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-result<void> check_cert(std::span<const std::uint8_t> cert) {
-  if (cert.size() < CERT_TAG.size() || !std::equal(CERT_TAG.begin(), CERT_TAG.end(), cert.begin())) {
-    return fail(msg::CERT_TAG_INVALID);
-  }
-  if (cert.size() != CERT_SIZE) return fail(msg::CERT_SIZE_INVALID);
-  return {};
-}
-
 // The FlashHead entry of the image, as an index into the layout's entries. An image with two
 // of them is refused: which one a board boots from cannot be told from the image.
-result<std::size_t> find_flashhead(const image_layout& layout, std::size_t body_size) {
+result<std::size_t> find_flashhead(const image_layout& layout, std::uint64_t body_size) {
   std::optional<std::size_t> found;
   for (std::size_t i = 0; i < layout.entries.size(); ++i) {
     const auto& located = layout.entries[i];
@@ -52,73 +44,99 @@ result<std::size_t> find_flashhead(const image_layout& layout, std::size_t body_
   return *found;
 }
 
-// The image with the FlashHead stage replaced by `stage`: its entry gets the new size, every later
-// loader entry moves by the difference, and the checksum is renewed.
-byte_vector replace_flashhead(std::span<const std::uint8_t> image, const image_layout& layout,
-                              std::size_t flashhead, std::span<const std::uint8_t> stage) {
-  const loader_entry old_entry = layout.entries[flashhead].entry;
-  const auto new_size = static_cast<std::uint32_t>(stage.size());
+struct located_flashhead {
+  image_layout layout;
+  std::size_t index;
+};
+
+// The layout and the FlashHead entry; a failure here is reported after the checksum check.
+result<located_flashhead> locate_flashhead(const image_reader& image) {
+  auto layout = decode_layout(image);
+  if (!layout) return fail(checked_failure(image, layout.error()));
+  auto flashhead = find_flashhead(*layout, image.size() - CRC_SIZE);
+  if (!flashhead) return fail(checked_failure(image, flashhead.error()));
+  return located_flashhead{std::move(*layout), *flashhead};
+}
+
+// The FlashHead stage replaced by its ID block and `added` (the enciphered certificate, or nothing):
+// its entry gets the new size, every later loader entry moves by the difference.
+image_edit replace_flashhead(const image_reader& image, const located_flashhead& found, byte_vector added) {
+  const loader_entry old_entry = found.layout.entries[found.index].entry;
+  const auto new_size = static_cast<std::uint32_t>(BARE_STAGE_SIZE + added.size());
   const bool grows = new_size > old_entry.data_size;
   const std::uint32_t shift = grows ? new_size - old_entry.data_size : old_entry.data_size - new_size;
 
-  byte_vector rewritten(image.begin(), image.end());
+  image_edit edit;
   const auto rewrite = [&](const located_entry& located, const loader_entry& entry) {
     const auto encoded = encode_entry(entry);
-    std::copy(encoded.begin(), encoded.end(), rewritten.begin() + static_cast<std::ptrdiff_t>(located.entry_offset));
+    edit.patches.push_back({located.entry_offset, byte_vector(encoded.begin(), encoded.end())});
   };
   loader_entry resized = old_entry;
   resized.data_size = new_size;
-  rewrite(layout.entries[flashhead], resized);
-  for (std::size_t i = flashhead + 1; i < layout.entries.size(); ++i) {
-    loader_entry moved = layout.entries[i].entry;
+  rewrite(found.layout.entries[found.index], resized);
+  for (std::size_t i = found.index + 1; i < found.layout.entries.size(); ++i) {
+    loader_entry moved = found.layout.entries[i].entry;
     moved.data_offset = grows ? moved.data_offset + shift : moved.data_offset - shift;
-    rewrite(layout.entries[i], moved);
+    rewrite(found.layout.entries[i], moved);
   }
 
-  const auto stage_begin = rewritten.begin() + old_entry.data_offset;
-  const auto stage_end = stage_begin + old_entry.data_size;
-  byte_vector result(rewritten.begin(), stage_begin);
-  result.reserve(image.size() + stage.size());
-  result.insert(result.end(), stage.begin(), stage.end());
-  result.insert(result.end(), stage_end, rewritten.end() - CRC_SIZE);
-  result.resize(result.size() + CRC_SIZE);
-  renew_crc(result);
-  return result;
-}
-
-std::span<const std::uint8_t> id_block_of(std::span<const std::uint8_t> image, const loader_entry& flashhead) {
-  return image.subspan(flashhead.data_offset, BARE_STAGE_SIZE);
+  const std::uint64_t stage_begin = old_entry.data_offset;
+  const std::uint64_t stage_end = stage_begin + old_entry.data_size;
+  const std::uint64_t body_end = image.size() - CRC_SIZE;
+  edit.pieces.push_back(old_range{0, stage_begin + BARE_STAGE_SIZE});
+  if (!added.empty()) edit.pieces.push_back(std::move(added));
+  edit.pieces.push_back(old_range{stage_end, body_end - stage_end});
+  return edit;
 }
 
 }  // namespace
 
-result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert) {
-  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
-  if (auto checked = check_cert(cert); !checked) return fail(checked.error());
-  if (auto crc = check_image_crc(image); !crc) return fail(crc.error());
-  auto layout = decode_layout(image);
-  if (!layout) return fail(layout.error());
-  auto flashhead = find_flashhead(*layout, image.size() - CRC_SIZE);
-  if (!flashhead) return fail(flashhead.error());
+result<void> check_cert(std::span<const std::uint8_t> first_bytes, std::uint64_t size) {
+  if (first_bytes.size() < CERT_TAG.size() || !std::equal(CERT_TAG.begin(), CERT_TAG.end(), first_bytes.begin())) {
+    return fail(msg::CERT_TAG_INVALID);
+  }
+  if (size != CERT_SIZE) return fail(msg::CERT_SIZE_INVALID);
+  return {};
+}
 
-  const auto id_block = id_block_of(image, layout->entries[*flashhead].entry);
-  byte_vector stage(id_block.begin(), id_block.end());
-  stage.insert(stage.end(), cert.begin(), cert.end());
+result<image_edit> plan_cert_insert(const image_reader& image, std::span<const std::uint8_t> cert) {
+  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
+  auto found = locate_flashhead(image);
+  if (!found) return fail(found.error());
+  byte_vector enciphered(cert.begin(), cert.end());
   // Stored like every loader stage: one cipher call per sector.
-  rc4_per_sector(std::span<std::uint8_t>(stage).subspan(BARE_STAGE_SIZE));
-  return replace_flashhead(image, *layout, *flashhead, stage);
+  rc4_per_sector(enciphered);
+  return replace_flashhead(image, *found, std::move(enciphered));
+}
+
+result<std::optional<image_edit>> plan_cert_delete(const image_reader& image) {
+  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
+  auto found = locate_flashhead(image);
+  if (!found) return fail(found.error());
+  if (found->layout.entries[found->index].entry.data_size == BARE_STAGE_SIZE) return std::optional<image_edit>();
+  return std::optional<image_edit>(replace_flashhead(image, *found, {}));
+}
+
+result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert) {
+  const memory_image source(image);
+  if (auto tag = check_image_tag(source); !tag) return fail(tag.error());
+  if (auto checked = check_cert(cert, cert.size()); !checked) return fail(checked.error());
+  auto edit = plan_cert_insert(source, cert);
+  if (!edit) return fail(edit.error());
+  return apply_edit(image, *edit);
 }
 
 result<std::optional<byte_vector>> delete_cert(std::span<const std::uint8_t> image) {
-  if (auto checked = check_image(image); !checked) return fail(checked.error());
-  auto layout = decode_layout(image);
-  if (!layout) return fail(layout.error());
-  auto flashhead = find_flashhead(*layout, image.size() - CRC_SIZE);
-  if (!flashhead) return fail(flashhead.error());
-
-  const loader_entry& entry = layout->entries[*flashhead].entry;
-  if (entry.data_size == BARE_STAGE_SIZE) return std::optional<byte_vector>();
-  return replace_flashhead(image, *layout, *flashhead, id_block_of(image, entry));
+  const memory_image source(image);
+  auto edit = plan_cert_delete(source);
+  if (!edit) return fail(edit.error());
+  if (!*edit) {
+    if (auto crc = check_image_crc(source); !crc) return fail(crc.error());
+    return std::optional<byte_vector>();
+  }
+  auto changed = apply_edit(image, **edit);
+  if (!changed) return fail(changed.error());
+  return std::optional<byte_vector>(std::move(*changed));
 }
 
 }  // namespace ldr

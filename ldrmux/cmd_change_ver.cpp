@@ -1,6 +1,4 @@
 // ldrmux change_ver: puts a new loader version into an image's header and renews its checksum.
-#include <filesystem>
-
 #include "codes.h"
 #include "command.h"
 #include "command_checks.h"
@@ -21,13 +19,14 @@ constexpr parser_def change_ver_parser{"ldrmux change_ver", "change loader versi
 
 result<void> change_loader_version(const std::string& loader, const std::string& ver_text, std::uint32_t code,
                                    std::ostream& out) {
-  auto image = read_image_to_change(loader);
+  auto image = open_image_to_change(loader);
   if (!image) return fail(image.error());
-  auto changed = change_version(*image, code);
-  if (!changed) return fail(changed.error());
-  say(out, format_message(msg::OLD_NEW_VER, (changed->old_version >> 8) & 0xFFu, changed->old_version & 0xFFu,
-                          ver_text.c_str()));
-  return write_file_atomic(loader, changed->image);
+  auto plan = plan_version_change(file_image(*image), code);
+  if (!plan) return fail(plan.error());
+  return replace_with_edit(*image, plan->edit, [&] {
+    say(out, format_message(msg::OLD_NEW_VER, (plan->old_version >> 8) & 0xFFu, plan->old_version & 0xFFu,
+                            escaped(ver_text).c_str()));
+  });
 }
 
 }  // namespace
@@ -48,11 +47,11 @@ command_status run_change_ver(command_args args, command_io io) {
   }
   const std::int64_t code = convert_loader_ver(ver_text);
   if (code == INVALID_CODE) {
-    say(io.out, format_message(msg::INVALID_LOADER_VER, ver_text.c_str()));
+    say(io.out, format_message(msg::INVALID_LOADER_VER, escaped(ver_text).c_str()));
     return command_status::finished;
   }
-  say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
-  say(io.out, format_message(msg::VER_LINE, ver_text.c_str()));
+  say(io.out, format_message(msg::LOADER_LINE, escaped(loader).c_str()));
+  say(io.out, format_message(msg::VER_LINE, escaped(ver_text).c_str()));
   if (auto changed = change_loader_version(loader, ver_text, static_cast<std::uint32_t>(code), io.out); !changed) {
     say(io.out, changed.error());
     return command_status::finished;

@@ -1,6 +1,4 @@
 // ldrmux del_cert: cuts the certificate off an image's FlashHead stage.
-#include <filesystem>
-
 #include "cert_stage.h"
 #include "command.h"
 #include "command_checks.h"
@@ -19,12 +17,13 @@ constexpr parser_def del_cert_parser{"ldrmux del_cert", "delete cert from qvload
 
 // An image without a certificate is left untouched.
 result<void> delete_cert_file(const std::string& loader) {
-  auto image = read_image_to_change(loader);
+  auto image = open_image_to_change(loader);
   if (!image) return fail(image.error());
-  auto changed = delete_cert(*image);
-  if (!changed) return fail(changed.error());
-  if (!*changed) return {};
-  return write_file_atomic(loader, **changed);
+  const file_image source(*image);
+  auto edit = plan_cert_delete(source);
+  if (!edit) return fail(edit.error());
+  if (!*edit) return check_image_crc(source);
+  return replace_with_edit(*image, **edit);
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ command_status run_del_cert(command_args args, command_io io) {
     say(io.out, *missing);
     return command_status::finished;
   }
-  say(io.out, format_message(msg::LOADER_LINE, loader.c_str()));
+  say(io.out, format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   if (auto deleted = delete_cert_file(loader); !deleted) {
     say(io.out, deleted.error());
     return command_status::finished;

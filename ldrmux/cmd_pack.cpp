@@ -1,6 +1,4 @@
 // ldrmux pack: builds a loader image from stage files, described by options or by a job file.
-#include <sys/stat.h>
-
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -88,8 +86,16 @@ struct planned_stage {
   stage_kind kind;
   std::string path;
   loader_entry entry;
-  std::uint64_t file_size;
+  std::optional<qv::input_file> file;  // opened once, when the stages are laid out
 };
+
+// A stage file opened for reading: "X is not existed" when nothing is there.
+result<qv::input_file> open_stage(const std::string& path) {
+  if (qv::probe_path(path).kind == qv::path_kind::nothing) {
+    return fail(format_message(msg::NOT_EXISTED, escaped(path).c_str()));
+  }
+  return qv::input_file::open(path);
+}
 
 std::int32_t entry_type(stage_kind kind) {
   switch (kind) {
@@ -105,11 +111,11 @@ result<std::vector<planned_stage>> name_stages(const pack_job& job) {
   std::vector<planned_stage> stages;
   const auto add = [&](stage_kind kind, const std::string& path, const std::string& name) -> result<void> {
     auto units = encode_name(name);
-    if (!units) return fail(format_message(msg::NAME_NOT_STORABLE, path.c_str()));
+    if (!units) return fail(format_message(msg::NAME_NOT_STORABLE, escaped(path).c_str()));
     loader_entry entry;
     entry.type = entry_type(kind);
     entry.name = *units;
-    stages.push_back({kind, path, entry, 0});
+    stages.push_back({kind, path, entry, std::nullopt});
     return {};
   };
   for (const auto& path : job.in_entry471) {
@@ -126,16 +132,15 @@ result<std::vector<planned_stage>> name_stages(const pack_job& job) {
   return stages;
 }
 
-// Sizes and offsets of the stage data; fails with "%s is not existed" for a missing stage file.
+// Opens the stage files and lays out their data; fails with "%s is not existed" for a missing
+// stage file.
 result<void> lay_out_stages(std::vector<planned_stage>& stages) {
   std::uint64_t offset = HEAD_SIZE + ENTRY_SIZE * stages.size();
   for (auto& stage : stages) {
-    struct stat st {};
-    if (::stat(stage.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return fail(format_message(msg::NOT_EXISTED, stage.path.c_str()));
-    }
-    stage.file_size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t data_size = align(stage.file_size, PAGE_SIZE);
+    auto file = open_stage(stage.path);
+    if (!file) return fail(file.error());
+    stage.file = std::move(*file);
+    const std::uint64_t data_size = align(stage.file->size(), PAGE_SIZE);
     if (offset + data_size + CRC_SIZE > UINT32_MAX) return fail(msg::IMAGE_TOO_LARGE);
     stage.entry.data_offset = static_cast<std::uint32_t>(offset);
     stage.entry.data_size = static_cast<std::uint32_t>(data_size);
@@ -148,12 +153,12 @@ result<void> lay_out_stages(std::vector<planned_stage>& stages) {
 result<std::uint8_t> read_sign_flag(const std::vector<std::string>& loader_paths) {
   std::uint8_t flag = 0;
   for (const auto& path : loader_paths) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return fail(format_message(msg::NOT_EXISTED, path.c_str()));
-    auto head = read_file_prefix(path, 4);
-    if (!head) return fail(head.error());
-    if (head->size() == 4) {
-      const auto magic = get_le<std::uint32_t>(*head, 0);
+    auto file = open_stage(path);
+    if (!file) return fail(file.error());
+    std::uint8_t head[4];
+    if (file->size() >= sizeof head) {
+      if (auto read = file->read_at(0, head); !read) return fail(read.error());
+      const auto magic = get_le<std::uint32_t>(std::span<const std::uint8_t>(head), 0);
       if (magic == SECURE_TAG || magic == SECURE_TAG_QVSS) flag = SIGN_FLAG_SIGNED;
     }
   }
@@ -209,11 +214,10 @@ class image_writer {
 };
 
 // The stage file is read, padded, enciphered and written a piece at a time: no whole-stage copy.
-result<void> write_stage_data(image_writer& writer, const planned_stage& stage, bool plain_471_472,
-                              reporter& report, byte_vector& buffer) {
-  report.progress(format_message(msg::WRITING_STAGE, stage.path.c_str()));
-  auto file = input_file::open(stage.path);
-  if (!file) return fail(file.error());
+result<void> write_stage_data(image_writer& writer, planned_stage& stage, bool plain_471_472, reporter& report,
+                              byte_vector& buffer) {
+  report.progress(format_message(msg::WRITING_STAGE, escaped(stage.path).c_str()));
+  auto& file = stage.file;
   stage_cipher cipher(stage.kind, plain_471_472);
   std::uint64_t read_total = 0;
   for (std::uint64_t left = stage.entry.data_size; left > 0;) {
@@ -229,7 +233,9 @@ result<void> write_stage_data(image_writer& writer, const planned_stage& stage, 
   std::uint8_t beyond = 0;
   auto more = file->read(std::span(&beyond, 1));
   if (!more) return fail(more.error());
-  if (read_total != stage.file_size || *more != 0) return fail(format_message(msg::STAGE_CHANGED, stage.path.c_str()));
+  if (read_total != file->size() || *more != 0) {
+    return fail(format_message(msg::STAGE_CHANGED, escaped(stage.path).c_str()));
+  }
   return {};
 }
 
@@ -249,23 +255,25 @@ result<void> write_image(const pack_job& job, const loader_header& header, std::
   std::uint64_t largest = 0;
   for (const auto& stage : stages) largest = std::max<std::uint64_t>(largest, stage.entry.data_size);
   byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(largest, PIECE_SIZE)));
-  for (const auto& stage : stages) {
+  for (auto& stage : stages) {
     if (auto written = write_stage_data(writer, stage, job.in_471_rc4 == 1, report, buffer); !written) return written;
+    stage.file.reset();  // done with it: an image of many stages holds few files open
   }
   report.progress(msg::WRITING_CRC);
   return writer.finish();
 }
 
 result<void> pack_loader(pack_job job, reporter& report, std::ostream& out) {
+  if (auto output = qv::check_output_path(job.in_output); !output) return output;
   if (job.need_create_head) {
     if (auto heads = create_pack_heads(job, out); !heads) return heads;
   }
   if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
   report.progress(msg::PACK_START);
   const std::int64_t chip = convert_chip(job.in_chip_str);
-  if (chip == INVALID_CODE) return fail(format_message(msg::INVALID_CHIP, job.in_chip_str.c_str()));
+  if (chip == INVALID_CODE) return fail(format_message(msg::INVALID_CHIP, escaped(job.in_chip_str).c_str()));
   const std::int64_t version = convert_loader_ver(job.in_verion_str);
-  if (version == INVALID_CODE) return fail(format_message(msg::INVALID_LOADER_VER, job.in_verion_str.c_str()));
+  if (version == INVALID_CODE) return fail(format_message(msg::INVALID_LOADER_VER, escaped(job.in_verion_str).c_str()));
   if (job.in_entry471.size() > MAX_STAGES_OF_A_KIND) return fail(format_message(msg::TOO_MANY_STAGES, "471"));
   if (job.in_entry472.size() > MAX_STAGES_OF_A_KIND) return fail(format_message(msg::TOO_MANY_STAGES, "472"));
   auto stages = name_stages(job);
@@ -275,7 +283,7 @@ result<void> pack_loader(pack_job job, reporter& report, std::ostream& out) {
 
   const auto header = make_header(job, static_cast<std::uint32_t>(chip), static_cast<std::uint32_t>(version), *sign_flag);
   if (auto written = write_image(job, header, *stages, report); !written) return written;
-  report.result(format_message(msg::PACK_OK, fs::path(job.in_output).filename().c_str(),
+  report.result(format_message(msg::PACK_OK, escaped(fs::path(job.in_output).filename().string()).c_str(),
                                seconds_since_program_start()));
   return {};
 }
@@ -287,7 +295,7 @@ command_status run_pack(command_args args, command_io io) {
   if (is_job_file_invocation(args)) {
     auto from_file = read_pack_job_file(args.front());
     if (!from_file) {
-      say(io.out, format_message(msg::INI_EXCEPTION, from_file.error().c_str()));
+      say(io.out, format_message(msg::INI_EXCEPTION, escaped(from_file.error()).c_str()));
       return command_status::finished;
     }
     job = std::move(*from_file);

@@ -1,6 +1,6 @@
 #include "command_checks.h"
 
-#include <filesystem>
+#include "file_io.h"
 
 #include "messages.h"
 #include "report.h"
@@ -17,8 +17,11 @@ std::optional<std::string> missing_option_message(const parsed_options& options,
 
 std::optional<std::string> missing_path_message(std::initializer_list<std::string> paths) {
   for (const auto& path : paths) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return format_message(msg::NOT_EXISTED, path.c_str());
+    const auto probe = qv::probe_path(path);
+    if (probe.kind == qv::path_kind::nothing) return format_message(msg::NOT_EXISTED, escaped(path).c_str());
+    if (probe.kind == qv::path_kind::unreachable) {
+      return format_message(msg::UNREACHABLE, escaped(path).c_str(), probe.reason.c_str());
+    }
   }
   return std::nullopt;
 }

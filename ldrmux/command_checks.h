@@ -13,7 +13,8 @@ namespace ldr {
 std::optional<std::string> missing_option_message(const parsed_options& options,
                                                   std::initializer_list<const char*> needed);
 
-// "X is not existed" for the first path at which no file or directory exists.
+// "X is not existed" for the first path at which nothing exists, "cannot reach X: <reason>" for
+// one the system refuses to look at (what is there is judged when it is opened).
 std::optional<std::string> missing_path_message(std::initializer_list<std::string> paths);
 
 }  // namespace ldr

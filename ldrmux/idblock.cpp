@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "image_format.h"
 #include "le_codec.h"
@@ -65,15 +66,62 @@ std::string head_path(const std::string& stage_path, const char* file_name) {
   return dir.empty() ? std::string(file_name) : (dir / file_name).string();
 }
 
+// The index of the first image whose size or offset in sectors does not fit its 16 bits.
+std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> sizes, bool keep_cert) {
+  std::uint64_t offset = keep_cert ? HEAD_SECTORS + CERT_SECTORS : HEAD_SECTORS;
+  for (std::size_t i = 0; i < sizes.size() && i < IDB_MAX_IMAGES; ++i) {
+    const std::uint64_t sectors = align(sizes[i], PAGE_SIZE) / SECTOR_SIZE;
+    if (sectors > FIELD_LIMIT || offset > FIELD_LIMIT) return i;
+    offset += sectors;
+  }
+  return std::nullopt;
+}
+
+// An existing head is always replaced, never reused: the new block takes its place in one step.
 result<void> create_head_file(const std::vector<std::string>& images, const pack_job& job, const std::string& path,
                               std::ostream& out) {
-  std::error_code ec;
-  fs::remove(path, ec);  // an existing head is always replaced, never reused
   if (auto created = create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, out); !created) {
     return created;
   }
-  if (!fs::is_regular_file(path, ec)) return fail(format_message(msg::CREATE_FAILED, path.c_str()));
+  if (qv::probe_path(path).kind != qv::path_kind::regular) {
+    return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
+  }
   return {};
+}
+
+// A listed stage that is the very file a created head replaces would be lost before it is packed.
+result<void> check_head_is_no_stage(const pack_job& job, const std::string& head) {
+  for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
+    for (const auto& stage : *list) {
+      std::error_code ec;
+      if (fs::path(stage) == fs::path(head) || fs::equivalent(stage, head, ec)) {
+        return fail(format_message(msg::HEAD_IS_STAGE, escaped(head).c_str(), escaped(stage).c_str()));
+      }
+    }
+  }
+  return {};
+}
+
+// The images of a block, read whole after their sizes were found to fit its 16-bit sector counts.
+result<std::vector<byte_vector>> read_block_images(const std::vector<std::string>& in_files, bool keep_cert) {
+  std::vector<qv::input_file> files;
+  std::vector<std::uint64_t> sizes;
+  for (const auto& path : in_files) {
+    auto file = qv::input_file::open(path);
+    if (!file) return fail(file.error());
+    sizes.push_back(file->size());
+    files.push_back(std::move(*file));
+  }
+  if (auto too_large = first_image_too_large(sizes, keep_cert)) {
+    return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[*too_large]).c_str()));
+  }
+  std::vector<byte_vector> contents;
+  for (const auto& file : files) {
+    byte_vector content(static_cast<std::size_t>(file.size()));
+    if (auto read = file.read_at(0, content); !read) return fail(read.error());
+    contents.push_back(std::move(content));
+  }
+  return contents;
 }
 
 }  // namespace
@@ -114,18 +162,21 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
 
 result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
                                 const std::string& hash_type, const std::string& out_image, std::ostream& out) {
-  std::vector<byte_vector> contents;
-  for (const auto& file : in_files) {
-    auto content = read_file(file);
-    if (!content) return fail(content.error());
-    contents.push_back(std::move(*content));
-  }
-  const std::vector<std::span<const std::uint8_t>> images(contents.begin(), contents.end());
+  auto contents = read_block_images(in_files, keep_cert);
+  if (!contents) return fail(contents.error());
+  const std::vector<std::span<const std::uint8_t>> images(contents->begin(), contents->end());
   std::vector<std::string> digest_errors;
   auto block = build_new_idb(images, keep_cert, digest_kind_of(hash_type), digest_errors);
-  if (!block) return fail(format_message(msg::HEAD_TOO_LARGE, in_files[block.error()].c_str()));
+  if (!block) return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[block.error()]).c_str()));
   for (const auto& error : digest_errors) say(out, format_message(msg::DIGEST_ERROR, error.c_str()));
-  return write_file_atomic(out_image, *block);
+  // The block is a new file, whatever stood at its name: nothing is written through a link there.
+  const fs::path target(out_image);
+  auto dir = qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path("."));
+  if (!dir) return fail(dir.error());
+  auto file = atomic_file::create_entry(*dir, target.filename().string());
+  if (!file) return fail(file.error());
+  if (auto written = file->write(*block); !written) return written;
+  return file->commit();
 }
 
 result<void> create_pack_heads(pack_job& job, std::ostream& out) {
@@ -133,11 +184,14 @@ result<void> create_pack_heads(pack_job& job, std::ostream& out) {
   if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
 
   const std::string usb_head = head_path(job.in_entry471.front(), "UsbHead.bin");
+  const std::string flash_head = head_path(job.in_loader_entry.front(), "FlashHead.bin");
+  if (auto checked = check_head_is_no_stage(job, usb_head); !checked) return checked;
+  if (auto checked = check_head_is_no_stage(job, flash_head); !checked) return checked;
+
   std::vector<std::string> usb_images{job.in_entry471.front()};
   if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());
   if (auto created = create_head_file(usb_images, job, usb_head, out); !created) return created;
 
-  const std::string flash_head = head_path(job.in_loader_entry.front(), "FlashHead.bin");
   const std::size_t flash_count = std::min<std::size_t>(2, job.in_loader_entry.size());
   const std::vector<std::string> flash_images(job.in_loader_entry.begin(),
                                               job.in_loader_entry.begin() + static_cast<std::ptrdiff_t>(flash_count));

@@ -111,10 +111,6 @@ void append_utf8(std::string& text, std::uint16_t unit) {
   }
 }
 
-std::uint32_t stored_crc(std::span<const std::uint8_t> image) {
-  return get_le<std::uint32_t>(image, image.size() - CRC_SIZE);
-}
-
 std::uint32_t crc_of_body(std::span<const std::uint8_t> image) {
   return do_crc32(image.first(image.size() - CRC_SIZE));
 }
@@ -224,35 +220,60 @@ std::string decode_name(const std::array<std::uint16_t, NAME_UNITS>& units) {
   return text;
 }
 
-result<void> check_image_tag(std::span<const std::uint8_t> image) {
+result<void> memory_image::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+  if (offset > bytes_.size() || buffer.size() > bytes_.size() - offset) return fail(msg::HEADER_TRUNCATED);
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
+  return {};
+}
+
+std::string crc_mismatch_message(std::uint32_t stored, std::uint32_t computed) {
+  return format_message(msg::CRC_MISMATCH, stored, computed);
+}
+
+result<void> check_image_tag(const image_reader& image) {
   if (image.size() < 4) return fail(msg::TAG_INVALID);
-  const auto tag = get_le<std::uint32_t>(image, hf::tag.offset);
+  std::array<std::uint8_t, hf::format_version.offset + hf::format_version.size> head{};
+  const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), head.size()));
+  if (auto read = image.read_at(0, std::span(head).first(available)); !read) return read;
+  const auto tag = get<std::uint32_t>(head, hf::tag);
   if (tag != BOOT_TAG && tag != LDR_TAG) return fail(msg::TAG_INVALID);
   if (tag == LDR_TAG) {
-    if (image.size() < hf::format_version.offset + hf::format_version.size) return fail(msg::HEADER_TRUNCATED);
-    if (get<std::uint32_t>(image, hf::format_version) > LDR_FORMAT_VER) return fail(msg::FORMAT_UNSUPPORTED);
+    if (available < head.size()) return fail(msg::HEADER_TRUNCATED);
+    if (get<std::uint32_t>(head, hf::format_version) > LDR_FORMAT_VER) return fail(msg::FORMAT_UNSUPPORTED);
   }
   return {};
 }
 
-result<void> check_image_crc(std::span<const std::uint8_t> image) {
-  if (image.size() < CRC_SIZE) return fail(format_message(msg::CRC_MISMATCH, 0u, 0u));
-  const std::uint32_t stored = stored_crc(image);
-  const std::uint32_t computed = crc_of_body(image);
-  if (stored != computed) return fail(format_message(msg::CRC_MISMATCH, stored, computed));
+result<void> check_image_crc(const image_reader& image) {
+  if (image.size() < CRC_SIZE) return fail(crc_mismatch_message(0, 0));
+  const std::uint64_t body = image.size() - CRC_SIZE;
+  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(body, IMAGE_PIECE_SIZE)));
+  std::uint32_t computed = 0;
+  for (std::uint64_t at = 0; at < body;) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), body - at)));
+    if (auto read = image.read_at(at, piece); !read) return read;
+    computed = do_crc32(piece, computed);
+    at += piece.size();
+  }
+  std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
+  if (auto read = image.read_at(body, stored_bytes); !read) return read;
+  const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
+  if (stored != computed) return fail(crc_mismatch_message(stored, computed));
   return {};
 }
 
-result<void> check_image(std::span<const std::uint8_t> image) {
+result<void> check_image(const image_reader& image) {
   if (auto tag = check_image_tag(image); !tag) return tag;
   return check_image_crc(image);
 }
 
-result<image_layout> decode_layout(std::span<const std::uint8_t> image) {
+result<image_layout> decode_layout(const image_reader& image) {
   if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(msg::HEADER_TRUNCATED);
-  const auto body = image.first(image.size() - CRC_SIZE);
+  const std::uint64_t body = image.size() - CRC_SIZE;
+  std::array<std::uint8_t, HEAD_SIZE> head{};
+  if (auto read = image.read_at(0, head); !read) return fail(read.error());
   image_layout layout;
-  layout.header = decode_header(body.first<HEAD_SIZE>());
+  layout.header = decode_header(head);
   const struct {
     stage_kind kind;
     std::uint8_t count;
@@ -262,15 +283,21 @@ result<image_layout> decode_layout(std::span<const std::uint8_t> image) {
                {stage_kind::loader, layout.header.loader_count, layout.header.loader_offset}};
   for (const auto& k : kinds) {
     const std::uint64_t end = std::uint64_t{k.offset} + std::uint64_t{k.count} * ENTRY_SIZE;
-    if (end > body.size()) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
+    if (end > body) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
+    byte_vector table(std::size_t{k.count} * ENTRY_SIZE);
+    if (auto read = image.read_at(k.offset, table); !read) return fail(read.error());
     for (std::size_t i = 0; i < k.count; ++i) {
-      const std::size_t at = k.offset + i * ENTRY_SIZE;
-      layout.entries.push_back({k.kind, at, decode_entry(body.subspan(at).first<ENTRY_SIZE>())});
+      const auto bytes = std::span<const std::uint8_t>(table).subspan(i * ENTRY_SIZE).first<ENTRY_SIZE>();
+      layout.entries.push_back({k.kind, k.offset + i * ENTRY_SIZE, decode_entry(bytes)});
     }
   }
   return layout;
 }
 
+result<void> check_image_tag(std::span<const std::uint8_t> image) { return check_image_tag(memory_image(image)); }
+result<void> check_image_crc(std::span<const std::uint8_t> image) { return check_image_crc(memory_image(image)); }
+result<void> check_image(std::span<const std::uint8_t> image) { return check_image(memory_image(image)); }
+result<image_layout> decode_layout(std::span<const std::uint8_t> image) { return decode_layout(memory_image(image)); }
 
 void renew_crc(std::span<std::uint8_t> image) {
   put_le<std::uint32_t>(image, image.size() - CRC_SIZE, crc_of_body(image));

@@ -103,12 +103,52 @@ struct located_entry {
   loader_entry entry;
 };
 
+// The bytes of an image, read at offsets: a file read a piece at a time or an image in memory,
+// so that the same checks and walks serve both and a large image is never held whole.
+class image_reader {
+ public:
+  virtual ~image_reader() = default;
+  virtual std::uint64_t size() const = 0;
+  // Fills `buffer` from `offset`; the range lies within size().
+  virtual result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const = 0;
+};
+
+class memory_image final : public image_reader {
+ public:
+  explicit memory_image(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+class file_image final : public image_reader {
+ public:
+  explicit file_image(const qv::input_file& file) : file_(file) {}
+  std::uint64_t size() const override { return file_.size(); }
+  result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    return file_.read_at(offset, buffer);
+  }
+
+ private:
+  const qv::input_file& file_;
+};
+
+// Images are read and written in pieces of this size (a multiple of the sector size).
+inline constexpr std::size_t IMAGE_PIECE_SIZE = std::size_t{1} << 20;
+
 // The three checks every reader makes: tag, format version, checksum. Fails with the message.
+result<void> check_image(const image_reader& image);
 result<void> check_image(std::span<const std::uint8_t> image);
 // The tag and format version checks only.
+result<void> check_image_tag(const image_reader& image);
 result<void> check_image_tag(std::span<const std::uint8_t> image);
-// The checksum check only.
+// The checksum check only; the image is read once, a piece at a time.
+result<void> check_image_crc(const image_reader& image);
 result<void> check_image_crc(std::span<const std::uint8_t> image);
+// The checksum message for a stored and a computed value.
+std::string crc_mismatch_message(std::uint32_t stored, std::uint32_t computed);
 
 // Decodes the header and walks the entry table; fails when they do not lie within the image
 // (without its checksum).
@@ -116,6 +156,7 @@ struct image_layout {
   loader_header header;
   std::vector<located_entry> entries;
 };
+result<image_layout> decode_layout(const image_reader& image);
 result<image_layout> decode_layout(std::span<const std::uint8_t> image);
 
 // Recomputes the trailing checksum over everything before it.

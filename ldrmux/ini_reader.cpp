@@ -92,7 +92,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
       section = std::string(content.substr(1, content.size() - 2));
       const bool is_default = section == DEFAULT_SECTION;
       if (is_default ? default_seen : ini.sections_.contains(section)) {
-        return fail(line_error(number, "duplicate section [" + printable(section) + "]"));
+        return fail(line_error(number, "duplicate section [" + escaped(section) + "]"));
       }
       default_seen = default_seen || is_default;
       keys = is_default ? &ini.defaults_ : &ini.sections_[section];
@@ -107,7 +107,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     }
     const auto [slot, added] = keys->try_emplace(lower(key), trim(content.substr(separator + 1)));
     if (!added) {
-      return fail(line_error(number, "duplicate key " + printable(std::string(key)) + " in section [" + printable(section) + "]"));
+      return fail(line_error(number, "duplicate key " + escaped(std::string(key)) + " in section [" + escaped(section) + "]"));
     }
     continued = &slot->second;
     key_indent = indent;
@@ -162,7 +162,7 @@ result<std::string> ini_reader::expand(lookup& read, const std::string& raw, int
     const std::string name = raw.substr(i + 2, close - i - 2);
     const std::string* referenced = raw_value(read.keys, name);
     if (referenced == nullptr) {
-      return fail(key_error(read.section, read.key, "refers to missing key " + printable(name)));
+      return fail(key_error(read.section, read.key, "refers to missing key " + escaped(name)));
     }
     if (depth >= MAX_REFERENCE_DEPTH) {
       return fail(key_error(read.section, read.key, "has references nested too deeply"));
@@ -203,12 +203,12 @@ result<long long> ini_reader::get_integer(const std::string& section, const std:
   const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
   const bool well_formed = text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
                                                              [](unsigned char c) { return std::isdigit(c) != 0; });
-  if (!well_formed) return fail(key_error(section, key, "is not an integer: " + printable(*value)));
+  if (!well_formed) return fail(key_error(section, key, "is not an integer: " + escaped(*value)));
   // from_chars takes a '-' but no '+'.
   const std::string_view number_text = text.starts_with('+') ? text.substr(1) : text;
   long long number = 0;
   if (std::from_chars(number_text.data(), number_text.data() + number_text.size(), number).ec != std::errc{}) {
-    return fail(key_error(section, key, "is out of range: " + printable(*value)));
+    return fail(key_error(section, key, "is out of range: " + escaped(*value)));
   }
   return number;
 }

@@ -8,7 +8,6 @@ using qv::atomic_file;
 using qv::byte_vector;
 using qv::fail;
 using qv::input_file;
-using qv::mapped_file;
 using qv::read_file;
 using qv::read_file_prefix;
 using qv::result;

@@ -1,17 +1,23 @@
 #include "loader_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace ldr {
 
-result<byte_vector> read_image_to_change(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return fail(qv::describe_errno("write to", path, errno));
-  ::close(fd);
-  return read_file(path);
+result<qv::input_file> open_image_to_change(const std::string& path) {
+  return qv::input_file::open(path, qv::edit_lock::wait);
+}
+
+result<void> replace_with_edit(const qv::input_file& image, const image_edit& edit,
+                               const std::function<void()>& on_checked) {
+  const file_image source(image);
+  auto out = atomic_file::create(image.path());
+  // A bad checksum is reported before a file that cannot be written, as it is found first.
+  if (!out) return fail(checked_failure(source, out.error()));
+  if (auto applied = apply_edit(source, edit, [&](std::span<const std::uint8_t> bytes) { return out->write(bytes); });
+      !applied) {
+    return applied;
+  }
+  on_checked();
+  return out->commit();
 }
 
 }  // namespace ldr

@@ -24,6 +24,7 @@ inline constexpr const char* ENTRY_TABLE_OUT_OF_RANGE = "entry table of the load
 
 // shared by several commands
 inline constexpr const char* NOT_EXISTED = "%s is not existed";
+inline constexpr const char* UNREACHABLE = "cannot reach %s: %s";
 inline constexpr const char* MISSING_OPTION = "missing option --%s";
 inline constexpr const char* INVALID_LOADER_VER = "invalid loader ver %s";
 inline constexpr const char* LOADER_LINE = "loader=%s";
@@ -42,6 +43,7 @@ inline constexpr const char* NAME_NOT_STORABLE = "stage name of %s cannot be sto
 inline constexpr const char* STAGE_CHANGED = "%s changed while packing";
 inline constexpr const char* IMAGE_TOO_LARGE = "loader would exceed 4 GiB";
 inline constexpr const char* CREATE_FAILED = "Failed to create %s";
+inline constexpr const char* HEAD_IS_STAGE = "cannot create %s: %s is listed as a stage";
 inline constexpr const char* DIGEST_ERROR = "error:%s";
 inline constexpr const char* HEAD_NEEDS_471 = "create head needs a 471 entry";
 inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader entry";

@@ -23,13 +23,4 @@ std::string format_message(const char* format, ...) {
   return text;
 }
 
-std::string printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return shown;
-}
-
 }  // namespace ldr

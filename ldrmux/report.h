@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "message_text.h"
+
 namespace ldr {
 
 // printf-style formatting of a fixed message text.
@@ -10,8 +12,8 @@ std::string format_message(const char* format, ...) __attribute__((format(printf
 
 inline void say(std::ostream& out, const std::string& line) { out << line << '\n' << std::flush; }
 
-// A text taken from a file (a stage name, a path) made safe to print on one line:
-// control characters are shown as '?'.
-std::string printable(const std::string& text);
+// A text from outside (an argument, a path from a job file, a stage name from an image) made safe
+// to print on one line: control characters are escaped.
+inline std::string escaped(const std::string& text) { return qv::escape_for_message(text); }
 
 }  // namespace ldr

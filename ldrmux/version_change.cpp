@@ -1,23 +1,32 @@
 #include "version_change.h"
 
-#include <algorithm>
-
 #include "image_format.h"
+#include "le_codec.h"
 #include "messages.h"
 
 namespace ldr {
 
-result<version_change> change_version(std::span<const std::uint8_t> image, std::uint32_t new_version) {
-  if (auto checked = check_image(image); !checked) return fail(checked.error());
-  if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(msg::HEADER_TRUNCATED);
-  loader_header header = decode_header(image.first<HEAD_SIZE>());
+result<version_change_plan> plan_version_change(const image_reader& image, std::uint32_t new_version) {
+  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
+  if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(checked_failure(image, msg::HEADER_TRUNCATED));
+  std::array<std::uint8_t, HEAD_SIZE> head{};
+  if (auto read = image.read_at(0, head); !read) return fail(read.error());
+  loader_header header = decode_header(head);
   const std::uint32_t old_version = header.version;
   header.version = new_version;
-  const auto head = encode_header(header);
-  byte_vector changed(image.begin(), image.end());
-  std::copy(head.begin(), head.end(), changed.begin());
-  renew_crc(changed);
-  return version_change{old_version, std::move(changed)};
+  const auto encoded = encode_header(header);
+  image_edit edit;
+  edit.patches.push_back({0, byte_vector(encoded.begin(), encoded.end())});
+  edit.pieces.push_back(old_range{0, image.size() - CRC_SIZE});
+  return version_change_plan{old_version, std::move(edit)};
+}
+
+result<version_change> change_version(std::span<const std::uint8_t> image, std::uint32_t new_version) {
+  auto plan = plan_version_change(memory_image(image), new_version);
+  if (!plan) return fail(plan.error());
+  auto changed = apply_edit(image, plan->edit);
+  if (!changed) return fail(changed.error());
+  return version_change{plan->old_version, std::move(*changed)};
 }
 
 }  // namespace ldr

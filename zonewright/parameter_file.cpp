@@ -41,11 +41,22 @@ void RemoveWorkFile(const std::filesystem::path& work) {
   std::filesystem::remove(work, ignored);
 }
 
+// The work file is a new file of the program's own: whatever stood at its name is replaced, never
+// followed or written through.
+qv::result<void> WriteWorkFile(const std::filesystem::path& work, std::string_view content) {
+  auto dir = qv::output_directory::open(work.parent_path());
+  if (!dir) return qv::fail(dir.error());
+  auto file = qv::atomic_file::create_entry(*dir, work.filename().string());
+  if (!file) return qv::fail(file.error());
+  if (auto written = file->write(AsBytes(content)); !written) return written;
+  return file->commit();
+}
+
 // Writes the work file and copies it over the parameter file; the work file is gone afterwards
 // whether this succeeds or not.
 qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
                                         const std::filesystem::path& work, std::string_view content) {
-  if (auto written = qv::write_file_atomic(work, AsBytes(content)); !written)
+  if (auto written = WriteWorkFile(work, content); !written)
     return qv::fail("cannot write the work file: " + written.error());
   auto copy = qv::read_file(work);
   if (!copy) {
@@ -114,7 +125,10 @@ qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem
   for (const auto& record : *records) {
     if (!record.hide) visible.push_back(record);
   }
-  const auto original = qv::read_file(parameter);
+  // Held from reading to replacing, so that a save by another instance cannot be lost in between.
+  const auto locked = qv::input_file::open(parameter, qv::edit_lock::fail_if_busy);
+  if (!locked) return qv::fail(locked.error());
+  const auto original = qv::read_file(*locked);
   if (!original) return qv::fail(original.error());
   const std::string content = RewriteParameterText(AsText(*original), visible);
   if (auto replaced = ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content);

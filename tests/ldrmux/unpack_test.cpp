@@ -82,16 +82,20 @@ TEST_F(Unpack, HostileNamesNeverLeaveTheOutputDirectory) {
                                                   {stage_kind::k472, "a/b", pattern(10, 2)},
                                                   {stage_kind::loader, "..\\win", pattern(10, 3)},
                                                   {stage_kind::loader, "..", pattern(10, 4)},
-                                                  {stage_kind::loader, "ok\x01", pattern(10, 5)}}}));
+                                                  {stage_kind::loader, "ok\x01", pattern(10, 5)},
+                                                  {stage_kind::loader, "", pattern(10, 6)}}}));
   const auto result = unpack(out_dir.string());
   const auto lines = result.lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping ../escape: not a safe file name"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping a/b: not a safe file name"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping ..\\win: not a safe file name"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "unpacking ok?..."), lines.end()) << "control characters are not printed";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "unpacking ok\\x01..."), lines.end()) << "control characters are escaped";
+  // A control character hides what a name is; an empty name would make a hidden ".bin".
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping ok\\x01: not a safe file name"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "skipping : not a safe file name"), lines.end());
   EXPECT_EQ(lines.back(), msg::UNPACK_OK);
   // ".." plus ".bin" is an ordinary file name inside the directory.
-  EXPECT_EQ(written_files(), (std::vector<std::string>{"...bin", "ok\x01.bin"}));
+  EXPECT_EQ(written_files(), (std::vector<std::string>{"...bin"}));
   EXPECT_FALSE(fs::exists(dir / "escape.bin"));
   EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape.bin"));
 }
