@@ -1,5 +1,6 @@
 #include "param_frame_ex.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
+#include "config_location.h"
 #include "file_io.h"
 #include "layout_check.h"
 #include "parameter_file.h"
@@ -67,12 +69,18 @@ std::optional<Config> ReadConfig(const wxString& path) {
                                                          : language->dump())};
 }
 
+// The user's own config.json when there is one, else the program's.
+wxString ConfigFileFor(const wxString& program_dir) {
+  const auto user_file = zonewright::UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  return wxString(zonewright::ChooseConfigFile(FilePath(program_dir), user_file).c_str(), *wxConvFileName);
+}
+
 }  // namespace
 
 ParamFrameEx::ParamFrameEx(wxWindow* parent, const wxString& program_dir)
     : ParamFrame(parent),
       _program_dir(program_dir),
-      _config_file(wxFileName(program_dir, "config.json").GetFullPath()) {}
+      _config_file(ConfigFileFor(program_dir)) {}
 
 wxString ParamFrameEx::ProgramDirectory() {
   return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();

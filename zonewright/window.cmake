@@ -37,8 +37,19 @@ foreach(resource ${zonewright_resources})
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${zonewright_resource_dir}/${resource}
             $<TARGET_FILE_DIR:zonewright>/${resource})
 endforeach()
-install(TARGETS zonewright RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installed, the program keeps its directory of its own with config.json and icon/ beside it, and
+# bin/ holds a relative link to it (the program finds its directory through the link).
+install(TARGETS zonewright RUNTIME DESTINATION ${QV_ZONEWRIGHT_DIR} COMPONENT zonewright)
 foreach(resource ${zonewright_resources})
   get_filename_component(resource_subdir ${resource} DIRECTORY)
-  install(FILES ${zonewright_resource_dir}/${resource} DESTINATION ${CMAKE_INSTALL_BINDIR}/${resource_subdir})
+  install(FILES ${zonewright_resource_dir}/${resource} DESTINATION ${QV_ZONEWRIGHT_DIR}/${resource_subdir}
+          COMPONENT zonewright)
 endforeach()
+file(RELATIVE_PATH zonewright_link_target /${CMAKE_INSTALL_BINDIR} /${QV_ZONEWRIGHT_DIR}/zonewright)
+# DESTDIR and the prefix are read at install time, so the same code serves --prefix, DESTDIR and CPack.
+install(CODE "
+  set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bin}\")
+  message(STATUS \"Installing: \${bin}/zonewright -> ${zonewright_link_target}\")
+  file(CREATE_LINK \"${zonewright_link_target}\" \"\${bin}/zonewright\" SYMBOLIC)"
+  COMPONENT zonewright)

@@ -2,6 +2,8 @@
 // where a right click opens the pop-up menu.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,66 @@ TEST_F(FrameTest, LanguageChoosesTheTexts) {
     TearDown();
     frame_ = nullptr;
     SetUp();
+  }
+}
+
+// Sets an environment variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      saved_ = old;
+    }
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// An installed program's config.json belongs to root; the user's own copy is read instead.
+TEST(StartupTest, UserConfigurationReplacesTheProgramsOne) {
+  const std::string program_config = R"({"APP_VERSION": "v2.5", "LANGUAGE": "eng"})";
+  const struct {
+    const char* name;
+    const char* user_config;  // nullptr: none in the user's directory
+    bool starts;
+    const char* title;
+  } cases[] = {
+      {"no user file: the program's", nullptr, true, "Zonewright for Quorvan v2.5"},
+      {"user file", R"({"APP_VERSION": "v9", "LANGUAGE": "cn"})", true, "QuorvanZonewright v9"},
+      {"broken user file is reported, not passed over", R"({"LANGUAGE": "cn"})", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir program;
+    TempDir config_home;
+    WriteText(program / "config.json", program_config);
+    if (c.user_config != nullptr) {
+      WriteText(config_home / "zonewright" / "config.json", c.user_config);
+    }
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config_home.path().string());
+    auto* frame = new TestFrame(wxString(program.path().string()));
+    EXPECT_EQ(frame->Start(), c.starts);
+    if (c.starts) {
+      EXPECT_TRUE(frame->messages.empty());
+      EXPECT_EQ(Utf8(frame->GetTitle()), c.title);
+    } else {
+      ASSERT_EQ(frame->messages.size(), 1u);
+      EXPECT_EQ(frame->messages[0].text, "Loading config.json failed");
+    }
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
   }
 }
 

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs ldrmux's bash completion on a table of command lines and compares what it offers.
+#   completion_test.sh COMPLETION_SCRIPT [BASH_COMPLETION_LIBRARY]
+set -uo pipefail
+script=$(realpath "$1")
+library=${2:-/usr/share/bash-completion/bash_completion}
+# shellcheck source=/dev/null
+source "$library" || exit 1
+# shellcheck source=/dev/null
+source "$script" || exit 1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+touch job.ini OTHER.INI notes.txt loader.img
+mkdir out stages
+
+export LC_ALL=C
+all_files="OTHER.INI job.ini loader.img notes.txt out stages"
+pack_options="--chip --create_head --entry_471 --entry_472 --entry_loader --hash_type --help --keep_cert --loader_ver --output --rc4_471_off --rc4_off --version"
+fail=0
+
+# check "COMMAND LINE" "EXPECTED": the cursor is at the end of the line (a trailing blank starts
+# a new word); the words are split as bash does, "=" being a word of its own.
+check() {
+  local line=$1 expected=$2 word
+  COMP_WORDS=()
+  for word in $line; do
+    if [[ $word == *=* ]]; then
+      COMP_WORDS+=("${word%%=*}" "=")
+      [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
+    else
+      COMP_WORDS+=("$word")
+    fi
+  done
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  COMPREPLY=()
+  _ldrmux ldrmux "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort -u | xargs)
+  if [[ $got == "$expected" ]]; then
+    echo "ok:   '$line' -> '$got'"
+  else
+    echo "FAIL: '$line' -> '$got', expected '$expected'"
+    fail=1
+  fi
+}
+
+# command words and job files
+check "ldrmux " "OTHER.INI change_ver del_cert ins_cert job.ini out pack stages unpack"
+check "ldrmux un" "unpack"
+check "ldrmux j" "job.ini"
+check "ldrmux n" ""
+check "ldrmux job.ini " ""
+# each command's options (command words in any letter case)
+check "ldrmux UNPACK --" "--help --loader --output --version"
+check "ldrmux unpack " "--help --loader --output --version"
+check "ldrmux change_ver --" "--help --loader --loader_ver"
+check "ldrmux ins_cert --" "--cert --help --loader"
+check "ldrmux del_cert --" "--help --loader"
+check "ldrmux pack --" "$pack_options"
+check "ldrmux --ch" "--chip"
+check "ldrmux pack --chip QV7085 " "$pack_options"
+check "ldrmux pack --create_head " "$pack_options"
+# values: file names, directories for unpack's output, the digest choices, nothing for texts
+check "ldrmux unpack --loader " "$all_files"
+check "ldrmux unpack --output " "out stages"
+check "ldrmux unpack --output o" "out"
+check "ldrmux unpack --output=" "out stages"
+check "ldrmux ins_cert --cert " "$all_files"
+check "ldrmux pack --output " "$all_files"
+check "ldrmux pack --entry_471 a.bin " "$all_files"
+check "ldrmux pack --entry_471 a.bin --" "$pack_options"
+check "ldrmux pack --hash_type " "sha256 sha512"
+check "ldrmux pack --hash_type=sha5" "sha512"
+check "ldrmux pack --hash " "sha256 sha512"
+check "ldrmux --chip QV7085 --hash_type " "sha256 sha512"
+check "ldrmux pack --chip " ""
+check "ldrmux change_ver --loader_ver " ""
+exit $fail
