@@ -18,6 +18,9 @@ packages=(
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
   # benchmarks: function timing, whole-command timing, peak memory, reading the timings
   libbenchmark-dev hyperfine time jq
+  # installing and packaging: man pages (written in scdoc, checked with groff and man), bash
+  # completion, desktop entry and AppStream checks, Debian packages (dpkg-shlibdeps needs file)
+  scdoc groff-base man-db bash-completion desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds with warnings as errors and runs the whole suite
 # (the window tests under a virtual X server), then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and finally runs every fuzz target for a minute.
+# UndefinedBehaviorSanitizer, and finally runs every fuzz target for a minute. In between, the
+# Debian packages are built, checked, installed and tried (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,9 @@ run_suite() {  # run_suite BUILD_DIR CMAKE_ARGS...
 
 echo "== build and test"
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Debian packages: built, checked with lintian, installed and tried, removed"
+scripts/package.sh
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
