@@ -107,7 +107,7 @@ class BenchFrame : public ParamFrameEx {
  public:
   explicit BenchFrame(const wxString& program_dir) : ParamFrameEx(nullptr, program_dir) {}
 
-  using ParamFrameEx::_change_flag;
+  using ParamFrameEx::_session;
   using ParamFrameEx::m_button_modify;
   using ParamFrameEx::m_button_save;
   using ParamFrameEx::m_filepicker_param;
@@ -122,6 +122,10 @@ class BenchFrame : public ParamFrameEx {
  protected:
   // A message box would wait for a click; the bench only needs to know what was said.
   void ShowMessage(const wxString& text, long) override { messages.push_back(text); }
+  bool AskYesNo(const wxString& text) override {
+    messages.push_back(text);
+    return false;
+  }
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -276,7 +280,7 @@ class Bench {
                                frame_->m_filepicker_param->GetId(), wxString(parameter_.string()));
     frame_->m_filepicker_param->ProcessWindowEvent(event);
     Draw();
-    Check(frame_->m_listCtrl_partition->GetItemCount() > static_cast<int>(PARTITIONS) && !frame_->_change_flag,
+    Check(frame_->m_listCtrl_partition->GetItemCount() > static_cast<int>(PARTITIONS) && !frame_->_session.Changed(),
           "loading did not show the partitions");
   }
 
@@ -324,7 +328,7 @@ class Bench {
   void Save() {
     Click(frame_->m_button_save, wxEVT_BUTTON);
     Draw(/*rows_changed=*/false);
-    Check(frame_->messages.size() == 1 && !frame_->_change_flag, "Save did not succeed");
+    Check(frame_->messages.size() == 1 && !frame_->_session.Changed(), "Save did not succeed");
     frame_->messages.clear();
   }
 

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
@@ -149,9 +152,26 @@ void ParamFrameEx::InitializeUI() {
   Bind(wxEVT_MENU, &ParamFrameEx::OnDelete, this, m_mm_delete->GetId());
   Bind(wxEVT_MENU, &ParamFrameEx::OnHide, this, m_mm_hide->GetId());
   Bind(wxEVT_MENU, &ParamFrameEx::OnShow, this, m_mm_show->GetId());
+  BindKeys();
 
   SetWindowIcon();
   Layout();
+}
+
+// Undo, redo (in both usual forms) and save work anywhere in the window; Delete only in the
+// list, where it cannot be meant for the text of a field.
+void ParamFrameEx::BindKeys() {
+  const wxAcceleratorEntry keys[] = {
+      {wxACCEL_CTRL, 'Z', wxID_UNDO},
+      {wxACCEL_CTRL, 'Y', wxID_REDO},
+      {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', wxID_REDO},
+      {wxACCEL_CTRL, 'S', wxID_SAVE},
+  };
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+  Bind(wxEVT_MENU, &ParamFrameEx::OnUndo, this, wxID_UNDO);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnRedo, this, wxID_REDO);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnSaveKey, this, wxID_SAVE);
+  m_listCtrl_partition->Bind(wxEVT_LIST_KEY_DOWN, &ParamFrameEx::OnListKey, this);
 }
 
 void ParamFrameEx::CreateToolbar() {
@@ -222,21 +242,16 @@ void ParamFrameEx::LoadParameter(const wxString& path) {
     ShowMessage(ERR_LOAD + "\n" + FromUtf8(table.error()), wxICON_ERROR);
     return;
   }
-  _partition.clear();
   if (table->records.empty()) {
-    return;  // nothing to edit: the rows, the current file and the change flag stay
+    _session.ClearSnapshot();  // nothing to edit: the rows, the current file and the change flag stay
+    return;
   }
-  _partition = table->records;
+  _session.Load(table->records);
   _parameter = path;
-  _change_flag = false;
-  RefreshPartitionUI(_partition);
+  ShowRows(_session.Rows());
   if (!table->dropped_pieces.empty()) {
     ShowMessage(WARN_DROPPED + JoinLines(table->dropped_pieces), wxICON_WARNING);
   }
-}
-
-void ParamFrameEx::RefreshPartitionUI(const std::vector<zonewright::PartitionRecord>& records) {
-  ShowRows(zonewright::RecordsToRows(records));
 }
 
 // Only what differs from the rows on screen is redrawn: each cell costs the list control a text
@@ -330,7 +345,15 @@ void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
   }
 }
 
-void ParamFrameEx::MarkChanged() { _change_flag = true; }
+void ParamFrameEx::RecordEdit(std::vector<zonewright::PartitionRow> rows) {
+  _session.Edit(std::move(rows));
+  _rows = _session.Rows();
+}
+
+void ParamFrameEx::ShowEdit(std::vector<zonewright::PartitionRow> rows) {
+  _session.Edit(std::move(rows));
+  ShowRows(_session.Rows());
+}
 
 void ParamFrameEx::OnPartSelected(wxListEvent& event) {
   const auto fields = zonewright::FieldsOfRow(_rows.at(static_cast<std::size_t>(event.GetIndex())));
@@ -360,7 +383,7 @@ void ParamFrameEx::OnModifyClick(wxCommandEvent&) {
   const auto checked = m_radio_size_kb->GetValue()   ? zonewright::SizeUnit::KB
                        : m_radio_size_mb->GetValue() ? zonewright::SizeUnit::MB
                                                      : zonewright::SizeUnit::None;
-  const auto modification = zonewright::ModifyPartition(_rows, *selected, Utf8(m_text_name->GetValue()),
+  auto modification = zonewright::ModifyPartition(_session.Rows(), *selected, Utf8(m_text_name->GetValue()),
                                                         Utf8(m_text_size->GetValue()), checked);
   if (!modification) {
     ShowEditFailure(modification.error());
@@ -373,13 +396,12 @@ void ParamFrameEx::OnModifyClick(wxCommandEvent&) {
       // Only the name column changes, so the selection stays on the row.
       m_listCtrl_partition->SetItemText(static_cast<long>(*selected),
                                         FromUtf8(modification->rows[*selected].columns[zonewright::COLUMN_NAME]));
-      _rows = modification->rows;
-      break;
+      RecordEdit(std::move(modification->rows));
+      return;
     case zonewright::ModifyKind::Resized:
-      ShowRows(modification->rows);
-      break;
+      ShowEdit(std::move(modification->rows));
+      return;
   }
-  MarkChanged();
 }
 
 void ParamFrameEx::OnDelete(wxCommandEvent&) {
@@ -387,42 +409,43 @@ void ParamFrameEx::OnDelete(wxCommandEvent&) {
   if (!selected) {
     return;
   }
-  const auto rows = zonewright::DeletePartition(_rows, *selected);
+  auto rows = zonewright::DeletePartition(_session.Rows(), *selected);
   if (!rows) {
     ShowEditFailure(rows.error());
     return;
   }
-  ShowRows(*rows);
-  MarkChanged();
+  ShowEdit(std::move(*rows));
 }
 
-void ParamFrameEx::InsertRow(const zonewright::EditResult<zonewright::Insertion>& insertion) {
+void ParamFrameEx::InsertRow(zonewright::EditResult<zonewright::Insertion> insertion) {
   if (!insertion) {
     ShowEditFailure(insertion.error());
     return;
   }
   // Only the new row enters the list; the rows around it, and the selection, stay where they are.
   InsertListRow(static_cast<long>(insertion->inserted), insertion->rows[insertion->inserted]);
-  _rows = insertion->rows;
-  MarkChanged();
+  RecordEdit(std::move(insertion->rows));
 }
 
-void ParamFrameEx::OnInsForward(wxCommandEvent&) { InsertRow(zonewright::InsertForward(_rows, Selection())); }
+void ParamFrameEx::OnInsForward(wxCommandEvent&) {
+  InsertRow(zonewright::InsertForward(_session.Rows(), Selection()));
+}
 
-void ParamFrameEx::OnInsBackward(wxCommandEvent&) { InsertRow(zonewright::InsertBackward(_rows, Selection())); }
+void ParamFrameEx::OnInsBackward(wxCommandEvent&) {
+  InsertRow(zonewright::InsertBackward(_session.Rows(), Selection()));
+}
 
 void ParamFrameEx::SetSelectedHidden(bool hidden) {
   const long row = SelectedRow();
   if (row < 0) {
     return;
   }
-  zonewright::PartitionRow content = _rows.at(static_cast<std::size_t>(row));
-  if (!zonewright::SetRowHidden(content, hidden)) {
+  auto rows = _session.Rows();
+  if (!zonewright::SetRowHidden(rows.at(static_cast<std::size_t>(row)), hidden)) {
     return;  // already so: nothing changes
   }
-  ShowRowState(row, content);
-  _rows[static_cast<std::size_t>(row)] = content;
-  MarkChanged();
+  ShowRowState(row, rows[static_cast<std::size_t>(row)]);
+  RecordEdit(std::move(rows));
 }
 
 void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
@@ -430,15 +453,43 @@ void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
 void ParamFrameEx::OnShow(wxCommandEvent&) { SetSelectedHidden(false); }
 
 void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
-  RefreshPartitionUI(_partition);
-  _change_flag = false;
+  _session.Revoke();
+  ShowRows(_session.Rows());
   ShowMessage(INFO_REVOKE_OK, wxICON_INFORMATION);
+}
+
+void ParamFrameEx::OnUndo(wxCommandEvent&) {
+  if (_session.Undo()) {
+    ShowRows(_session.Rows());
+  }
+}
+
+void ParamFrameEx::OnRedo(wxCommandEvent&) {
+  if (_session.Redo()) {
+    ShowRows(_session.Rows());
+  }
+}
+
+// The key does what the button does, and nothing while the button is disabled.
+void ParamFrameEx::OnSaveKey(wxCommandEvent& event) {
+  if (_session.Changed()) {
+    OnSaveClick(event);
+  }
+}
+
+void ParamFrameEx::OnListKey(wxListEvent& event) {
+  if (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE) {
+    wxCommandEvent command(wxEVT_MENU, m_mm_delete->GetId());
+    OnDelete(command);
+    return;
+  }
+  event.Skip();
 }
 
 // A layout that the kernel would refuse, or that loses data, is written only when the user says
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
-  const auto records = zonewright::RowsToRecords(_rows);
+  const auto records = zonewright::RowsToRecords(_session.Rows());
   if (!records || _parameter.empty()) {
     return true;
   }
@@ -457,13 +508,12 @@ void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
   if (!LayoutConfirmed()) {
     return;
   }
-  const auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), _rows);
+  auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), _session.Rows());
   if (!snapshot) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(snapshot.error()), wxICON_ERROR);
     return;
   }
-  _partition = *snapshot;
-  _change_flag = false;
+  _session.Saved(std::move(*snapshot));
   ShowMessage(INFO_SAVE_OK, wxICON_INFORMATION);
 }
 
@@ -472,4 +522,4 @@ void ParamFrameEx::OnPopMenu(wxMouseEvent&) {
   PopupMenu(m_pop_menu);
 }
 
-void ParamFrameEx::OnUpdateUI(wxUpdateUIEvent& event) { event.Enable(_change_flag); }
+void ParamFrameEx::OnUpdateUI(wxUpdateUIEvent& event) { event.Enable(_session.Changed()); }

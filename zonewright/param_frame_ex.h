@@ -1,13 +1,15 @@
 #pragma once
-// The working window: configuration, language, toolbar and the editing operations on the
-// partition rows. `_rows` (the model's rows) is the working copy of the table that the list
-// control shows; every operation lets the model change it and shows the result.
+// The working window: configuration, language, toolbar, keys and the editing operations on the
+// partition rows. The editing session (`_session`) holds the working rows, the snapshot, the
+// change flag and the undo history; every operation lets the model compute new rows, hands them
+// to the session and shows them.
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "editing_session.h"
 #include "form/forms.h"
 #include "interface_texts.h"
 #include "partition_editing.h"
@@ -40,7 +42,6 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   bool LoadConfigFile();
   void SetLanguage();
   void InitializeUI();
-  void RefreshPartitionUI(const std::vector<zonewright::PartitionRecord>& records);
 
   void OnLoadParam(wxFileDirPickerEvent& event) override;
   void OnPartSelected(wxListEvent& event) override;
@@ -56,10 +57,13 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void OnHide(wxCommandEvent& event);
   void OnShow(wxCommandEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
+  void OnUndo(wxCommandEvent& event);
+  void OnRedo(wxCommandEvent& event);
+  void OnSaveKey(wxCommandEvent& event);
+  void OnListKey(wxListEvent& event);
 
   wxString _parameter;
-  std::vector<zonewright::PartitionRecord> _partition;
-  bool _change_flag = false;
+  zonewright::EditingSession _session;
   zonewright::SizeUnit _size_unit = zonewright::SizeUnit::None;
   wxString _program_dir;
   wxString _config_file;
@@ -68,6 +72,7 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
 
  private:
   void CreateToolbar();
+  void BindKeys();
   wxBitmap ToolImage(const wxString& relative_path) const;
   void SetWindowIcon();
 
@@ -81,13 +86,15 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   std::optional<std::size_t> Selection() const;
   void ShowEditFailure(const zonewright::EditFailure& failure);
   bool LayoutConfirmed();
-  void InsertRow(const zonewright::EditResult<zonewright::Insertion>& insertion);
+  void InsertRow(zonewright::EditResult<zonewright::Insertion> insertion);
   void SetSelectedHidden(bool hidden);
-  void MarkChanged();
+  // An edit's rows into the session: after the list was brought up to date row by row (the
+  // selection stays), or to be shown again (the selection goes).
+  void RecordEdit(std::vector<zonewright::PartitionRow> rows);
+  void ShowEdit(std::vector<zonewright::PartitionRow> rows);
 
-  // The rows the list control shows, kept beside it so that the operations read them without
-  // asking the control for every text. Every change of the list goes through here. The list's
-  // texts show sizes in whole KB or MB; a size that is not (an odd number of sectors) is carried
-  // here so that saving does not round it down.
+  // The rows the list control shows, kept beside it so that a new set of rows is drawn by
+  // comparing with them rather than by asking the control for every text. Every change of the
+  // list goes through here.
   std::vector<zonewright::PartitionRow> _rows;
 };
