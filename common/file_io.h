@@ -166,6 +166,10 @@ class atomic_file {
 // Replaces a file the user named with `data`, as atomic_file::create and commit do.
 result<void> write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 
+// Temporary files get a name from the start, as on file systems that cannot create unnamed ones
+// (tests use this to reach that path on any machine).
+void use_named_temporaries(bool named);
+
 // "cannot <what> <path>: <reason>" for a system error code, the path escaped.
 std::string describe_errno(const char* what, const std::filesystem::path& path, int error);
 

@@ -170,7 +170,8 @@ result<fs::path> resolve_links(const fs::path& path) {
     const ssize_t n = ::readlink(p.c_str(), target.data(), target.size() - 1);
     if (n < 0) {
       const int error = errno;
-      if (error == EINVAL || error == ENOENT) return fs::path(p);
+      // Not a link, or nothing there to follow: opening or creating it says what is wrong.
+      if (error == EINVAL || error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) return fs::path(p);
       return fail(describe_errno("reach", path, error));
     }
     const std::string next(target.data(), static_cast<std::size_t>(n));
@@ -460,9 +461,11 @@ namespace {
 
 // Where the temporary file is unnamed until complete (O_TMPFILE with /proc to name it); elsewhere
 // it is named at once and the signal handler knows the name.
+std::atomic<bool> g_named_temporaries{false};
+
 bool unnamed_temporaries() {
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-  return available;
+  return available && !g_named_temporaries.load();
 }
 
 result<void> open_temporary(atomic_file::state& s, mode_t mode) {
@@ -625,6 +628,8 @@ result<void> atomic_file::commit() {
   s.discard();
   return {};
 }
+
+void use_named_temporaries(bool named) { g_named_temporaries.store(named); }
 
 result<void> write_file_atomic(const fs::path& target, std::span<const std::uint8_t> data) {
   auto file = atomic_file::create(target);

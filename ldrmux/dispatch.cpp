@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <vector>
 
 #include "command.h"
@@ -24,9 +25,7 @@ std::string lower(std::string text) {
   return text;
 }
 
-}  // namespace
-
-command_status run_ldrmux(command_args args, command_io io) {
+command_status dispatch(command_args args, command_io io) {
   if (args.empty()) {
     for (const char* line : msg::USAGE) say(io.out, line);
     return command_status::finished;
@@ -37,6 +36,19 @@ command_status run_ldrmux(command_args args, command_io io) {
   }
   // Any other first argument is the start of a pack: a job file or pack options.
   return run_pack(args, io);
+}
+
+}  // namespace
+
+// Every input is checked by its size before it is read, so running out of memory is not expected;
+// should it happen all the same, the command still ends with a message line.
+command_status run_ldrmux(command_args args, command_io io) {
+  try {
+    return dispatch(args, io);
+  } catch (const std::exception& error) {
+    say(io.out, format_message(msg::UNEXPECTED_FAILURE, error.what()));
+    return command_status::finished;
+  }
 }
 
 }  // namespace ldr

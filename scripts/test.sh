@@ -22,6 +22,19 @@ run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== Debian packages: built, checked with lintian, installed and tried, removed"
 scripts/package.sh
 
+# The file contract's cases once more as an ordinary user, from a copy that user can reach.
+if [ "$(id -u)" = 0 ]; then
+  echo "== the file contract's cases as the user nobody"
+  as_nobody=$(mktemp -d)
+  mkdir "$as_nobody/tests" "$as_nobody/lib"
+  cp build-test/tests/ldrmux_tests "$as_nobody/tests/"
+  cp -P build-test/lib/libqv_mod.so* "$as_nobody/lib/"
+  chmod -R a+rX "$as_nobody"
+  (cd /tmp && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    "$as_nobody/tests/ldrmux_tests" --gtest_filter='FileContract.*:MessageText.*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
+  rm -rf "$as_nobody"
+fi
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,6 +4,7 @@
 // killing it), or the rights of an unprivileged user (so a read-only directory is read-only even
 // when the tests run as root). The child's text comes back through a pipe.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@ namespace qv::test {
 
 struct child_limits {
   std::optional<rlim_t> file_size_limit{};
-  bool unprivileged = false;  // run as the user nobody when the tests run as root
+  bool unprivileged = false;  // run as the user nobody (no other groups) when the tests run as root
+  std::optional<unsigned> timeout_seconds{};
 };
 
 inline constexpr uid_t NOBODY = 65534;
@@ -30,8 +32,10 @@ inline void apply_limits(const child_limits& limits) {
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(3);
   }
   if (limits.unprivileged && ::geteuid() == 0) {
-    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(3);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(3);
   }
+  // The work is killed by SIGALRM when it blocks: the test fails instead of hanging.
+  if (limits.timeout_seconds) ::alarm(*limits.timeout_seconds);
 }
 
 // Returns what `work` returned in the child.
