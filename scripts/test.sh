@@ -26,9 +26,9 @@ scripts/package.sh
 if [ "$(id -u)" = 0 ]; then
   echo "== the file contract's cases as the user nobody"
   as_nobody=$(mktemp -d)
-  mkdir "$as_nobody/tests" "$as_nobody/lib"
+  mkdir "$as_nobody/tests"
   cp build-test/tests/ldrmux_tests "$as_nobody/tests/"
-  cp -P build-test/lib/libqv_mod.so* "$as_nobody/lib/"
+  cp -rP build-test/lib "$as_nobody/lib"  # the module, found relative to the tests
   chmod -R a+rX "$as_nobody"
   (cd /tmp && setpriv --reuid=nobody --regid=nogroup --clear-groups \
     "$as_nobody/tests/ldrmux_tests" --gtest_filter='FileContract.*:MessageText.*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
