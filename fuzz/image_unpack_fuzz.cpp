@@ -1,5 +1,8 @@
-// Loader images from anywhere: the checks, the header and entry decoding and a whole unpack into a
-// scratch directory. Every file the unpack writes must lie directly in its output directory.
+// Loader images from anywhere: the checks, the header and entry decoding, a whole unpack into a
+// scratch directory, and info in both forms. Every file the unpack writes must lie directly in its
+// output directory; info's JSON must parse and name a problem whenever its status says the image
+// failed a check.
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +34,21 @@ void check_only_direct_files(const std::filesystem::path& out) {
   }
 }
 
+void check_info(const std::string& loader) {
+  std::ostringstream text, json_text, errors;
+  const std::vector<std::string> args = {"--loader", loader};
+  const std::vector<std::string> json_args = {"--loader", loader, "--json"};
+  const auto text_status = ldr::run_info(args, {text, errors});
+  const auto json_status = ldr::run_info(json_args, {json_text, errors});
+  fuzz::require(text_status == json_status, "info's two forms ended differently");
+  fuzz::require(json_status != ldr::command_status::bad_usage && errors.str().empty(), "info refused its arguments");
+  const auto report = nlohmann::json::parse(json_text.str(), nullptr, false);
+  fuzz::require(report.is_object(), "info --json printed no JSON object");
+  fuzz::require(report.contains("problems") && report["problems"].is_array(), "info --json has no problem list");
+  const bool failed = json_status == ldr::command_status::check_failed;
+  fuzz::require(failed == !report["problems"].empty(), "info's status and its problem list disagree");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream messages;
   ldr::run_unpack(args, {messages, messages});
   check_only_direct_files(out);
+  check_info((fuzz::scratch_dir() / "loader.img").string());
   return 0;
 }

@@ -19,12 +19,6 @@ constexpr std::uint32_t BARE_STAGE_SIZE = PAGE_SIZE;              // the ID bloc
 constexpr std::uint32_t CERT_STAGE_SIZE = 2 * PAGE_SIZE;          // the ID block and a certificate
 static_assert(CERT_STAGE_SIZE == BARE_STAGE_SIZE + CERT_SIZE);
 
-bool is_flashhead_name(const std::string& name) {
-  static constexpr std::string_view wanted = "flashhead";
-  return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 // The FlashHead entry of the image, as an index into the layout's entries. An image with two
 // of them is refused: which one a board boots from cannot be told from the image.
 result<std::size_t> find_flashhead(const image_layout& layout, std::uint64_t body_size) {
@@ -91,10 +85,18 @@ image_edit replace_flashhead(const image_reader& image, const located_flashhead&
 
 }  // namespace
 
+bool is_flashhead_name(const std::string& name) {
+  static constexpr std::string_view wanted = "flashhead";
+  return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+bool has_cert_tag(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= CERT_TAG.size() && std::equal(CERT_TAG.begin(), CERT_TAG.end(), bytes.begin());
+}
+
 result<void> check_cert(std::span<const std::uint8_t> first_bytes, std::uint64_t size) {
-  if (first_bytes.size() < CERT_TAG.size() || !std::equal(CERT_TAG.begin(), CERT_TAG.end(), first_bytes.begin())) {
-    return fail(msg::CERT_TAG_INVALID);
-  }
+  if (!has_cert_tag(first_bytes)) return fail(msg::CERT_TAG_INVALID);
   if (size != CERT_SIZE) return fail(msg::CERT_SIZE_INVALID);
   return {};
 }

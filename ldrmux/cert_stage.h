@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "image_edit.h"
 #include "ldr_types.h"
@@ -13,6 +14,12 @@ namespace ldr {
 
 inline constexpr std::size_t CERT_SIZE = 2048;
 inline constexpr std::size_t CERT_TAG_SIZE = 4;
+
+// True for the name of the FlashHead stage, in any letter case.
+bool is_flashhead_name(const std::string& name);
+
+// True when the bytes begin with the certificate tag "QVPK".
+bool has_cert_tag(std::span<const std::uint8_t> bytes);
 
 // Checks a certificate file by its first bytes and its size, so that a file of any size is judged
 // without being read whole: "cert tag is invalid", then "size of cet is not 2048B".

@@ -1,4 +1,5 @@
 // ldrmux pack: builds a loader image from stage files, described by options or by a job file.
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "options.h"
 #include "pack_job.h"
 #include "pack_job_file.h"
+#include "pack_release_time.h"
 #include "program_clock.h"
 #include "report.h"
 
@@ -165,20 +167,12 @@ result<std::uint8_t> read_sign_flag(const std::vector<std::string>& loader_paths
   return flag;
 }
 
-release_time local_release_time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
-          static_cast<std::uint8_t>(local.tm_mday),         static_cast<std::uint8_t>(local.tm_hour),
-          static_cast<std::uint8_t>(local.tm_min),          static_cast<std::uint8_t>(local.tm_sec)};
-}
-
-loader_header make_header(const pack_job& job, std::uint32_t chip, std::uint32_t version, std::uint8_t sign_flag) {
+loader_header make_header(const pack_job& job, const release_time& release, std::uint32_t chip, std::uint32_t version,
+                          std::uint8_t sign_flag) {
   loader_header h;
   h.tag = job.need_create_head || job.in_loader_entry.size() > 2 ? LDR_TAG : BOOT_TAG;
   h.version = version;
-  h.release = local_release_time();
+  h.release = release;
   h.chip = static_cast<std::int32_t>(chip);
   h.entry471_count = static_cast<std::uint8_t>(job.in_entry471.size());
   h.entry472_count = static_cast<std::uint8_t>(job.in_entry472.size());
@@ -263,7 +257,7 @@ result<void> write_image(const pack_job& job, const loader_header& header, std::
   return writer.finish();
 }
 
-result<void> pack_loader(pack_job job, reporter& report, std::ostream& out) {
+result<void> pack_loader(pack_job job, const release_time& release, reporter& report, std::ostream& out) {
   if (auto output = qv::check_output_path(job.in_output); !output) return output;
   if (job.need_create_head) {
     if (auto heads = create_pack_heads(job, out); !heads) return heads;
@@ -281,7 +275,8 @@ result<void> pack_loader(pack_job job, reporter& report, std::ostream& out) {
   auto sign_flag = read_sign_flag(job.in_loader_entry);
   if (!sign_flag) return fail(sign_flag.error());
 
-  const auto header = make_header(job, static_cast<std::uint32_t>(chip), static_cast<std::uint32_t>(version), *sign_flag);
+  const auto header =
+      make_header(job, release, static_cast<std::uint32_t>(chip), static_cast<std::uint32_t>(version), *sign_flag);
   if (auto written = write_image(job, header, *stages, report); !written) return written;
   report.result(format_message(msg::PACK_OK, escaped(fs::path(job.in_output).filename().string()).c_str(),
                                seconds_since_program_start()));
@@ -305,8 +300,14 @@ command_status run_pack(command_args args, command_io io) {
     job = job_from_options(*options, io.out);
     if (!job) return command_status::finished;
   }
+  // Checked before anything is written, the ID blocks included.
+  const auto release = pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
+  if (!release) {
+    say(io.out, release.error());
+    return command_status::finished;
+  }
   reporter report(io.out, job->input_from_ini);
-  if (auto packed = pack_loader(std::move(*job), report, io.out); !packed) say(io.out, packed.error());
+  if (auto packed = pack_loader(std::move(*job), *release, report, io.out); !packed) say(io.out, packed.error());
   return command_status::finished;
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-
 namespace ldr {
 namespace {
 
@@ -64,6 +63,17 @@ std::int64_t convert_chip(const std::string& chip) {
     if (i < rest.size()) code |= static_cast<unsigned char>(rest[i]);
   }
   return code;
+}
+
+std::optional<std::string> chip_family_name(std::uint32_t code) {
+  for (const auto& f : family_table) {
+    if (f.code == code) return "QV" + std::string(f.rest);
+  }
+  return std::nullopt;
+}
+
+std::string loader_version_text(std::uint32_t code) {
+  return std::to_string(code >> 8) + "." + std::to_string(code & 0xFFu);
 }
 
 std::int64_t convert_loader_ver(const std::string& ver) {

@@ -2,6 +2,7 @@
 // Chip and version codes: the header stores the target chip and the loader version as 32-bit
 // numbers; users give them as text (QV7085, 1.32).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ldr {
@@ -14,6 +15,14 @@ std::int64_t convert_chip(const std::string& chip);
 
 // A version "major.minor", both decimal: (major << 8) + minor, masked to 32 bits. −1 when invalid.
 std::int64_t convert_loader_ver(const std::string& ver);
+
+// The name of a chip family code from the family table ("QVru" for 0x60), a name that
+// convert_chip turns back into the code; none for codes outside the table.
+std::optional<std::string> chip_family_name(std::uint32_t code);
+
+// A version code shown as the text it was made from: major (every byte above the lowest) and
+// minor (the lowest byte) in decimal, "1.32" for 0x120.
+std::string loader_version_text(std::uint32_t code);
 
 // True when every character is a hexadecimal digit (also for empty text).
 bool is_hex_string(const std::string& text);

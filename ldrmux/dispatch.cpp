@@ -17,7 +17,7 @@ struct command_entry {
 
 constexpr command_entry commands[] = {
     {"pack", run_pack},         {"unpack", run_unpack},     {"change_ver", run_change_ver},
-    {"ins_cert", run_ins_cert}, {"del_cert", run_del_cert},
+    {"ins_cert", run_ins_cert}, {"del_cert", run_del_cert}, {"info", run_info},
 };
 
 std::string lower(std::string text) {

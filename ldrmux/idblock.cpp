@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "image_format.h"
@@ -20,6 +19,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint8_t IDB_MAGIC[4] = {'Q', 'V', 'N', 'S'};
 constexpr std::uint32_t IDB_LOW_WORD = 384;
+constexpr std::size_t IDB_COUNT_OFFSET = 8;
+constexpr std::size_t IDB_KIND_OFFSET = 12;
 constexpr std::uint32_t HEAD_SECTORS = 4;  // the block itself
 constexpr std::uint32_t CERT_SECTORS = 4;  // room left for a certificate
 constexpr std::uint32_t FIELD_LIMIT = 0xFFFF;
@@ -30,24 +31,11 @@ const char* openssl_error_text() {
 }
 
 // The digest of `content` followed by `padding` zero bytes, without building a padded copy.
-result<std::vector<std::uint8_t>> digest_padded(digest_kind kind, std::span<const std::uint8_t> content,
-                                                std::size_t padding) {
-  const EVP_MD* md = kind == digest_kind::sha256 ? EVP_sha256() : EVP_sha512();
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  static constexpr std::uint8_t zeros[PAGE_SIZE] = {};
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 &&
-            EVP_DigestUpdate(ctx.get(), content.data(), content.size()) == 1;
-  for (std::size_t left = padding; ok && left > 0;) {
-    const std::size_t n = std::min(left, sizeof zeros);
-    ok = EVP_DigestUpdate(ctx.get(), zeros, n) == 1;
-    left -= n;
-  }
-  std::vector<std::uint8_t> digest(static_cast<std::size_t>(EVP_MAX_MD_SIZE));
-  unsigned int length = 0;
-  ok = ok && EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) == 1;
-  if (!ok) return fail(openssl_error_text());
-  digest.resize(length);
-  return digest;
+result<byte_vector> digest_padded(digest_kind kind, std::span<const std::uint8_t> content, std::size_t padding) {
+  idb_digest digest(kind);
+  digest.update(content);
+  digest.update_zeros(padding);
+  return digest.finish();
 }
 
 void store_digest(std::span<std::uint8_t> block, std::size_t offset, digest_kind kind,
@@ -126,6 +114,60 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
 
 }  // namespace
 
+void idb_digest::context_free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+idb_digest::idb_digest(digest_kind kind) : context_(EVP_MD_CTX_new()), ok_(context_ != nullptr) {
+  const EVP_MD* md = kind == digest_kind::sha256 ? EVP_sha256() : EVP_sha512();
+  ok_ = ok_ && EVP_DigestInit_ex(context_.get(), md, nullptr) == 1;
+}
+
+void idb_digest::update(std::span<const std::uint8_t> data) {
+  ok_ = ok_ && EVP_DigestUpdate(context_.get(), data.data(), data.size()) == 1;
+}
+
+void idb_digest::update_zeros(std::size_t count) {
+  static constexpr std::uint8_t zeros[PAGE_SIZE] = {};
+  for (std::size_t left = count; ok_ && left > 0;) {
+    const std::size_t n = std::min(left, sizeof zeros);
+    update(std::span(zeros, n));
+    left -= n;
+  }
+}
+
+result<byte_vector> idb_digest::finish() {
+  byte_vector digest(static_cast<std::size_t>(EVP_MAX_MD_SIZE));
+  unsigned int length = 0;
+  ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), &length) == 1;
+  if (!ok_) return fail(openssl_error_text());
+  digest.resize(length);
+  return digest;
+}
+
+std::optional<digest_kind> digest_kind_from_code(std::uint32_t code) {
+  if (code == static_cast<std::uint32_t>(digest_kind::sha256)) return digest_kind::sha256;
+  if (code == static_cast<std::uint32_t>(digest_kind::sha512)) return digest_kind::sha512;
+  return std::nullopt;
+}
+
+bool is_idb(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= sizeof IDB_MAGIC && std::equal(std::begin(IDB_MAGIC), std::end(IDB_MAGIC), bytes.begin());
+}
+
+idb_contents decode_idb(std::span<const std::uint8_t, IDB_SIZE> block) {
+  idb_contents contents{};
+  contents.image_count = get_le<std::uint32_t>(block, IDB_COUNT_OFFSET) >> 16;
+  contents.kind_code = get_le<std::uint32_t>(block, IDB_KIND_OFFSET);
+  for (std::size_t i = 0; i < IDB_MAX_IMAGES; ++i) {
+    const std::size_t at = IDB_RECORDS_OFFSET + i * IDB_RECORD_SIZE;
+    auto& record = contents.records[i];
+    record.sectors = get_le<std::uint32_t>(block, at) >> 16;
+    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at + IDB_RECORD_DIGEST_OFFSET), record.digest.size(),
+                record.digest.begin());
+  }
+  std::copy_n(block.begin() + IDB_DIGESTED_SIZE, contents.block_digest.size(), contents.block_digest.begin());
+  return contents;
+}
+
 digest_kind digest_kind_of(const std::string& hash_type) {
   std::string lower = hash_type;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -139,8 +181,8 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
                                   digest_kind kind, std::vector<std::string>& digest_errors) {
   byte_vector block(IDB_SIZE, 0);
   std::copy(std::begin(IDB_MAGIC), std::end(IDB_MAGIC), block.begin());
-  put_le<std::uint32_t>(block, 8, (static_cast<std::uint32_t>(images.size()) << 16) + IDB_LOW_WORD);
-  put_le<std::uint32_t>(block, 12, static_cast<std::uint32_t>(kind));
+  put_le<std::uint32_t>(block, IDB_COUNT_OFFSET, (static_cast<std::uint32_t>(images.size()) << 16) + IDB_LOW_WORD);
+  put_le<std::uint32_t>(block, IDB_KIND_OFFSET, static_cast<std::uint32_t>(kind));
 
   std::uint64_t offset = keep_cert ? HEAD_SECTORS + CERT_SECTORS : HEAD_SECTORS;
   for (std::size_t i = 0; i < images.size() && i < IDB_MAX_IMAGES; ++i) {

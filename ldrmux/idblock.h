@@ -6,7 +6,10 @@
 //   120   four image records of 88 bytes: (sectors << 16) + offset, 0xFFFFFFFF, 0, number, 8 zero
 //         bytes, 64-byte digest (SHA-256 uses the first 32)
 //   1536  digest of bytes 0..1535
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -14,6 +17,8 @@
 
 #include "ldr_types.h"
 #include "pack_job.h"
+
+struct evp_md_ctx_st;  // OpenSSL's digest context
 
 namespace ldr {
 
@@ -28,6 +33,44 @@ enum class digest_kind : std::uint32_t { none = 0, sha256 = 1, sha512 = 2 };
 
 // "sha256" or "sha512" in any letter case; anything else computes no digest.
 digest_kind digest_kind_of(const std::string& hash_type);
+
+// The kind stored in a block, or none for a value that names no digest.
+std::optional<digest_kind> digest_kind_from_code(std::uint32_t code);
+
+// A SHA-256 or SHA-512 digest taken piece by piece, so that a stage is digested as it is read.
+class idb_digest {
+ public:
+  explicit idb_digest(digest_kind kind);  // sha256 or sha512
+  void update(std::span<const std::uint8_t> data);
+  void update_zeros(std::size_t count);
+  // The digest, or the digest facility's error text.
+  result<byte_vector> finish();
+
+ private:
+  struct context_free {
+    void operator()(evp_md_ctx_st* context) const;
+  };
+  std::unique_ptr<evp_md_ctx_st, context_free> context_;
+  bool ok_;
+};
+
+// What a reader checks of an image record: the image's size and digest.
+struct idb_record {
+  std::uint32_t sectors;  // size of the image in 512-byte sectors
+  std::array<std::uint8_t, 64> digest;  // SHA-256 uses the first 32 bytes
+};
+
+// A block as readers see it.
+struct idb_contents {
+  std::uint32_t image_count;  // the high half of the word at offset 8
+  std::uint32_t kind_code;    // 1 SHA-256, 2 SHA-512; anything else is no digest kind
+  std::array<idb_record, IDB_MAX_IMAGES> records;
+  std::array<std::uint8_t, 64> block_digest;
+};
+
+// True when the bytes begin with the block magic "QVNS".
+bool is_idb(std::span<const std::uint8_t> bytes);
+idb_contents decode_idb(std::span<const std::uint8_t, IDB_SIZE> block);
 
 // The block for the given image contents. A digest that cannot be computed is left zero and its
 // error text is appended to `digest_errors`. Fails with the index of the first image whose size or

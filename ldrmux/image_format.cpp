@@ -267,6 +267,12 @@ result<void> check_image(const image_reader& image) {
   return check_image_crc(image);
 }
 
+std::array<entry_group, 3> entry_groups(const loader_header& header) {
+  return {{{stage_kind::k471, header.entry471_count, header.entry471_offset},
+           {stage_kind::k472, header.entry472_count, header.entry472_offset},
+           {stage_kind::loader, header.loader_count, header.loader_offset}}};
+}
+
 result<image_layout> decode_layout(const image_reader& image) {
   if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(msg::HEADER_TRUNCATED);
   const std::uint64_t body = image.size() - CRC_SIZE;
@@ -274,14 +280,7 @@ result<image_layout> decode_layout(const image_reader& image) {
   if (auto read = image.read_at(0, head); !read) return fail(read.error());
   image_layout layout;
   layout.header = decode_header(head);
-  const struct {
-    stage_kind kind;
-    std::uint8_t count;
-    std::uint32_t offset;
-  } kinds[] = {{stage_kind::k471, layout.header.entry471_count, layout.header.entry471_offset},
-               {stage_kind::k472, layout.header.entry472_count, layout.header.entry472_offset},
-               {stage_kind::loader, layout.header.loader_count, layout.header.loader_offset}};
-  for (const auto& k : kinds) {
+  for (const auto& k : entry_groups(layout.header)) {
     const std::uint64_t end = std::uint64_t{k.offset} + std::uint64_t{k.count} * ENTRY_SIZE;
     if (end > body) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
     byte_vector table(std::size_t{k.count} * ENTRY_SIZE);

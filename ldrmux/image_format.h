@@ -138,6 +138,14 @@ class file_image final : public image_reader {
 // Images are read and written in pieces of this size (a multiple of the sector size).
 inline constexpr std::size_t IMAGE_PIECE_SIZE = std::size_t{1} << 20;
 
+// Where the header says the entries of each kind lie, in table order: 471, 472, loader.
+struct entry_group {
+  stage_kind kind;
+  std::uint8_t count;
+  std::uint32_t offset;
+};
+std::array<entry_group, 3> entry_groups(const loader_header& header);
+
 // The three checks every reader makes: tag, format version, checksum. Fails with the message.
 result<void> check_image(const image_reader& image);
 result<void> check_image(std::span<const std::uint8_t> image);

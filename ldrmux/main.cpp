@@ -10,5 +10,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto status = ldr::run_ldrmux(args, {std::cout, std::cerr});
   std::cout.flush();
-  return status == ldr::command_status::bad_usage ? 2 : 0;
+  switch (status) {
+    case ldr::command_status::finished: return 0;
+    case ldr::command_status::check_failed: return 1;
+    case ldr::command_status::bad_usage: return 2;
+  }
+  return 2;
 }

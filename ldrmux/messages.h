@@ -49,6 +49,8 @@ inline constexpr const char* DIGEST_ERROR = "error:%s";
 inline constexpr const char* HEAD_NEEDS_471 = "create head needs a 471 entry";
 inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader entry";
 inline constexpr const char* HEAD_TOO_LARGE = "%s does not fit in an id block (sizes and offsets are limited to 65535 sectors)";
+inline constexpr const char* INVALID_SOURCE_DATE_EPOCH =
+    "invalid SOURCE_DATE_EPOCH %s, seconds since 1970-01-01 (0 to 253402300799) are needed";
 inline constexpr const char* INI_EXCEPTION = "read ini exception,%s!";
 
 // unpack
@@ -58,6 +60,21 @@ inline constexpr const char* OUTPUT_NOT_DIRECTORY = "%s is not a directory";
 inline constexpr const char* UNPACKING_STAGE = "unpacking %s...";
 inline constexpr const char* UNSAFE_NAME_SKIPPED = "skipping %s: not a safe file name";
 inline constexpr const char* UNPACK_OK = "unpack loader ok.";
+
+// info
+inline constexpr const char* INFO_OK = "loader ok.";
+inline constexpr const char* INFO_PROBLEMS = "loader has %zu problem%s.";
+inline constexpr const char* INFO_LOADER_MISSING = "the following argument is required: --loader";
+inline constexpr const char* FILE_TOO_SHORT_FOR_CRC = "loader is too short for its checksum";
+inline constexpr const char* STAGE_OUT_OF_RANGE = "stage %s reaches past the end of the loader";
+inline constexpr const char* IDB_UNKNOWN_DIGEST = "id block %s: unknown digest kind %u";
+inline constexpr const char* IDB_SELF_DIGEST_MISMATCH = "id block %s: its own digest does not match";
+inline constexpr const char* IDB_TOO_MANY_IMAGES = "id block %s: describes %u stages, a block holds at most 4";
+inline constexpr const char* IDB_MISSING_STAGES = "id block %s: describes %u stages, the loader holds %zu of them";
+inline constexpr const char* IDB_SIZE_MISMATCH = "id block %s: %s is %u sectors, the block says %u";
+inline constexpr const char* IDB_STAGE_UNREADABLE = "id block %s: %s reaches past the end of the loader";
+inline constexpr const char* IDB_DIGEST_MISMATCH = "id block %s: digest of %s does not match";
+inline constexpr const char* IDB_DIGEST_FAILED = "id block %s: error:%s";
 
 // change_ver
 inline constexpr const char* CHANGE_VER_START = "changing loader version start...";

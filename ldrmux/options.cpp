@@ -61,12 +61,6 @@ void print_help(const parser_def& parser, std::ostream& os) {
   for (const auto& option : parser.options) print_help_line(os, invocation(option), option.help);
 }
 
-command_status usage_error(const parser_def& parser, command_io io, const std::string& message) {
-  print_usage(parser, io.err);
-  io.err << parser.prog << ": error: " << message << '\n';
-  return command_status::bad_usage;
-}
-
 // getopt_long reports an unknown and an ambiguous option alike; say which it was.
 std::string describe_rejected(const parser_def& parser, const std::string& arg) {
   if (arg.rfind("--", 0) != 0) return "unrecognized arguments: " + arg;
@@ -102,6 +96,12 @@ std::optional<std::string> parsed_options::value(const std::string& name) const 
 std::vector<std::string> parsed_options::values(const std::string& name) const {
   const auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+command_status usage_error(const parser_def& parser, command_io io, const std::string& message) {
+  print_usage(parser, io.err);
+  io.err << parser.prog << ": error: " << message << '\n';
+  return command_status::bad_usage;
 }
 
 std::string app_version(const char* prog) { return std::string(prog) + msg::VERSION_SUFFIX; }

@@ -48,6 +48,9 @@ class parsed_options {
 std::expected<parsed_options, command_status> parse_options(const parser_def& parser, command_args args,
                                                             command_io io);
 
+// Prints the parser's usage line and `message` as a usage error on the error stream; returns bad_usage.
+command_status usage_error(const parser_def& parser, command_io io, const std::string& message);
+
 // The version string of a command: its program name, a blank and the tool version.
 std::string app_version(const char* prog);
 

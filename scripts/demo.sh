@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the bundled examples: installs what is missing, builds both programs, packs the
 # example stages into loader images (plain, with created ID blocks, and from the example job file),
-# and unpacks them again. Everything it writes goes to out/.
+# unpacks them again and describes one with info. Everything it writes goes to out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +26,8 @@ step "$ldrmux" pack --chip QV7085 --loader_ver 1.32 \
   --entry_loader out/stages/flash_data.bin out/stages/flash_boot.bin \
   --create_head --hash_type sha512 --output out/loader-with-heads.img
 step "$ldrmux" unpack --loader out/loader-with-heads.img --output out/unpacked-with-heads
+step "$ldrmux" info --loader out/loader-with-heads.img
+step "$ldrmux" info --loader out/loader-with-heads.img --json
 
 step "$ldrmux" examples/build.ini
 

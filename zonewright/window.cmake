@@ -2,7 +2,6 @@
 # tests) and the program, with its configuration and pictures copied beside it.
 
 find_package(wxWidgets REQUIRED COMPONENTS core base)
-find_package(nlohmann_json 3 REQUIRED)
 
 # The toolkit's flags on the targets that use it, not on the whole directory as its use file
 # would; its headers come in as system headers so the strict warnings stay on our code.

@@ -26,6 +26,24 @@ TEST(Codes, LoaderVersions) {
   for (const auto& [text, code] : cases) EXPECT_EQ(convert_loader_ver(text), code) << text;
 }
 
+TEST(Codes, CodesShownBackAsTextGiveTheSameCodes) {
+  for (const std::uint32_t code : {0x10u, 0x20u, 0x21u, 0x30u, 0x50u, 0x51u, 0x60u, 0x61u, 0x70u, 0x80u}) {
+    SCOPED_TRACE(code);
+    const auto name = chip_family_name(code);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_EQ(convert_chip(*name), code);
+  }
+  EXPECT_EQ(chip_family_name(0x60), "QVru");
+  EXPECT_EQ(chip_family_name(0x37303835), std::nullopt);  // QV7085: characters, no family
+  EXPECT_EQ(chip_family_name(0), std::nullopt);
+
+  for (const char* text : {"1.32", "2.5", "0.0", "300.1", "16777215.255"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(loader_version_text(static_cast<std::uint32_t>(convert_loader_ver(text))), text);
+  }
+  EXPECT_EQ(loader_version_text(0x120), "1.32");
+}
+
 TEST(Codes, HexStrings) {
   EXPECT_TRUE(is_hex_string(""));
   EXPECT_TRUE(is_hex_string("0123456789abcdefABCDEF"));

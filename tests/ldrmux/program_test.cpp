@@ -29,7 +29,7 @@ program_run run_program(const std::string& args, const std::string& environment 
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-TEST(Program, ExitStatusIsTwoOnlyForUsageErrors) {
+TEST(Program, ExitStatusIsTwoForUsageErrorsAndOneOnlyForInfosFailedChecks) {
   const struct {
     const char* args;
     int status;
@@ -41,6 +41,9 @@ TEST(Program, ExitStatusIsTwoOnlyForUsageErrors) {
       {"--rc4", 2, ""},
       {"change_ver --version", 2, ""},
       {"unpack --output", 2, ""},
+      {"info --loader /nonexistent/x.img", 1, "loader=/nonexistent/x.img"},  // info says a failed check
+      {"info --loader /nonexistent/x.img --json", 1, "{"},
+      {"info --json", 2, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

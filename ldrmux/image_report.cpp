@@ -1,0 +1,280 @@
+#include "image_report.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "cert_stage.h"
+#include "cipher.h"
+#include "le_codec.h"
+#include "messages.h"
+#include "report.h"
+
+namespace ldr {
+namespace {
+
+// An entry as found in the table, with what the checks need to know about its stage.
+struct found_stage {
+  stage_kind kind;
+  loader_entry entry;
+  std::string name;
+  bool in_range;  // the stage data lies within the image (before its checksum)
+  std::optional<byte_vector> id_block;  // the block, deciphered, when the stage holds one
+};
+
+using piece_handler = std::function<void(std::span<std::uint8_t>)>;
+
+// Hands the bytes of [offset, offset + size) to `handle` in consecutive pieces of IMAGE_PIECE_SIZE.
+result<void> for_each_piece(const image_reader& image, std::uint64_t offset, std::uint64_t size,
+                            const piece_handler& handle) {
+  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
+  for (std::uint64_t done = 0; done < size;) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size())));
+    if (auto read = image.read_at(offset + done, piece); !read) return read;
+    handle(piece);
+    done += piece.size();
+  }
+  return {};
+}
+
+checksum_report check_checksum(const image_reader& image, std::vector<std::string>& problems) {
+  if (image.size() < CRC_SIZE) {
+    problems.emplace_back(msg::FILE_TOO_SHORT_FOR_CRC);
+    return {};
+  }
+  const std::uint64_t body = image.size() - CRC_SIZE;
+  std::uint8_t stored_bytes[CRC_SIZE];
+  std::uint32_t computed = 0;
+  auto read = image.read_at(body, stored_bytes);
+  if (read) read = for_each_piece(image, 0, body, [&](auto piece) { computed = do_crc32(piece, computed); });
+  if (!read) {
+    problems.push_back(read.error());
+    return {};
+  }
+  const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
+  if (stored != computed) problems.push_back(crc_mismatch_message(stored, computed));
+  return {stored, computed, stored == computed};
+}
+
+void check_tag(const loader_header& header, std::vector<std::string>& problems) {
+  if (header.tag != BOOT_TAG && header.tag != LDR_TAG) {
+    problems.emplace_back(msg::TAG_INVALID);
+  } else if (header.tag == LDR_TAG && header.format_version > LDR_FORMAT_VER) {
+    problems.emplace_back(msg::FORMAT_UNSUPPORTED);
+  }
+}
+
+bool stored_plain(const loader_header& header, stage_kind kind) {
+  return kind != stage_kind::loader && header.rc4_471_flag != 0;
+}
+
+// The first stored bytes of a stage, deciphered, when the stage holds an ID block.
+result<std::optional<byte_vector>> read_id_block(const image_reader& image, const loader_header& header,
+                                                 const found_stage& stage) {
+  if (!stage.in_range || stage.entry.data_size < IDB_SIZE) return std::nullopt;
+  byte_vector block(IDB_SIZE);
+  if (auto read = image.read_at(stage.entry.data_offset, block); !read) return fail(read.error());
+  stage_cipher(stage.kind, stored_plain(header, stage.kind)).apply(block);
+  if (!is_idb(block)) return std::nullopt;
+  return block;
+}
+
+// Every entry whose 57 bytes lie within the image, in table order.
+std::vector<found_stage> read_entries(const image_reader& image, const loader_header& header, std::uint64_t body,
+                                      std::vector<std::string>& problems) {
+  std::vector<found_stage> stages;
+  bool table_cut = false;
+  for (const auto& group : entry_groups(header)) {
+    for (std::size_t i = 0; i < group.count; ++i) {
+      const std::uint64_t at = std::uint64_t{group.offset} + i * ENTRY_SIZE;
+      if (at + ENTRY_SIZE > body) {
+        table_cut = true;
+        break;
+      }
+      std::array<std::uint8_t, ENTRY_SIZE> bytes;
+      if (auto read = image.read_at(at, bytes); !read) {
+        problems.push_back(read.error());
+        return stages;
+      }
+      const loader_entry entry = decode_entry(bytes);
+      const bool in_range = std::uint64_t{entry.data_offset} + entry.data_size <= body;
+      stages.push_back({group.kind, entry, decode_name(entry.name), in_range, std::nullopt});
+    }
+  }
+  if (table_cut) problems.emplace_back(msg::ENTRY_TABLE_OUT_OF_RANGE);
+  for (const auto& stage : stages) {
+    if (!stage.in_range) problems.push_back(format_message(msg::STAGE_OUT_OF_RANGE, escaped(stage.name).c_str()));
+  }
+  return stages;
+}
+
+// Whether the FlashHead stage carries a certificate after its ID block; none when there is no
+// single FlashHead stage to ask.
+std::optional<bool> find_certificate(const image_reader& image, const std::vector<found_stage>& stages,
+                                     std::vector<std::string>& problems) {
+  std::vector<const found_stage*> heads;
+  for (const auto& stage : stages) {
+    if (stage.kind == stage_kind::loader && is_flashhead_name(stage.name)) heads.push_back(&stage);
+  }
+  if (heads.size() > 1) problems.emplace_back(msg::MANY_FLASHHEADS);
+  if (heads.size() != 1) return std::nullopt;
+  const found_stage& head = *heads.front();
+  if (!head.in_range || head.entry.data_size != IDB_SIZE + CERT_SIZE) return false;
+  std::array<std::uint8_t, SECTOR_SIZE> first_sector;
+  if (auto read = image.read_at(std::uint64_t{head.entry.data_offset} + IDB_SIZE, first_sector); !read) {
+    problems.push_back(read.error());
+    return std::nullopt;
+  }
+  rc4_per_sector(first_sector);
+  return has_cert_tag(first_sector);
+}
+
+// The stages a block describes, in record order, as pack lays them out: a block among the 471
+// stages describes the first other 471 stage and the first 472 stage; a block among the loader
+// stages describes the other loader stages before it (FlashData, FlashBoot).
+std::vector<const found_stage*> described_stages(const std::vector<found_stage>& stages, const found_stage& block) {
+  std::vector<const found_stage*> described;
+  const auto first_of = [&](stage_kind kind) {
+    const auto it = std::find_if(stages.begin(), stages.end(),
+                                 [&](const found_stage& s) { return s.kind == kind && !s.id_block; });
+    if (it != stages.end()) described.push_back(&*it);
+  };
+  if (block.kind == stage_kind::loader) {
+    for (const auto& stage : stages) {
+      if (&stage == &block) break;
+      if (stage.kind == stage_kind::loader && !stage.id_block) described.push_back(&stage);
+    }
+  } else {
+    first_of(stage_kind::k471);
+    first_of(stage_kind::k472);
+  }
+  return described;
+}
+
+// The digest of a stage's content as packed: its stored data, deciphered.
+result<byte_vector> stage_digest(const image_reader& image, const loader_header& header, const found_stage& stage,
+                                 digest_kind kind) {
+  idb_digest digest(kind);
+  stage_cipher cipher(stage.kind, stored_plain(header, stage.kind));
+  auto read = for_each_piece(image, stage.entry.data_offset, stage.entry.data_size, [&](auto piece) {
+    cipher.apply(piece);
+    digest.update(piece);
+  });
+  if (!read) return fail(read.error());
+  return digest.finish();
+}
+
+bool same_digest(std::span<const std::uint8_t> computed, std::span<const std::uint8_t> stored) {
+  return computed.size() <= stored.size() && std::equal(computed.begin(), computed.end(), stored.begin());
+}
+
+// Checks one block against itself and against the stages it describes; true when all match.
+bool check_id_block(const image_reader& image, const loader_header& header, const std::vector<found_stage>& stages,
+                    const found_stage& block, const idb_contents& contents, digest_kind kind,
+                    std::vector<std::string>& problems) {
+  const std::string block_name = escaped(block.name);
+  const auto problem = [&](const std::string& text) {
+    problems.push_back(text);
+    return false;
+  };
+  bool ok = true;
+
+  idb_digest own(kind);
+  own.update(std::span(*block.id_block).first(IDB_DIGESTED_SIZE));
+  auto own_digest = own.finish();
+  if (!own_digest) {
+    ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), own_digest.error().c_str()));
+  } else if (!same_digest(*own_digest, contents.block_digest)) {
+    ok = problem(format_message(msg::IDB_SELF_DIGEST_MISMATCH, block_name.c_str()));
+  }
+
+  const std::uint32_t count = contents.image_count;
+  const auto described = described_stages(stages, block);
+  if (count > IDB_MAX_IMAGES) {
+    ok = problem(format_message(msg::IDB_TOO_MANY_IMAGES, block_name.c_str(), count));
+  } else if (count > described.size()) {
+    ok = problem(format_message(msg::IDB_MISSING_STAGES, block_name.c_str(), count, described.size()));
+  }
+  const std::size_t checked = std::min<std::size_t>({count, described.size(), IDB_MAX_IMAGES});
+  for (std::size_t i = 0; i < checked; ++i) {
+    const found_stage& stage = *described[i];
+    const idb_record& record = contents.records[i];
+    const std::string stage_name = escaped(stage.name);
+    const std::uint32_t sectors = stage.entry.data_size / SECTOR_SIZE;
+    if (std::uint64_t{record.sectors} * SECTOR_SIZE != stage.entry.data_size) {
+      ok = problem(format_message(msg::IDB_SIZE_MISMATCH, block_name.c_str(), stage_name.c_str(), sectors,
+                                  record.sectors));
+      continue;
+    }
+    if (!stage.in_range) {
+      ok = problem(format_message(msg::IDB_STAGE_UNREADABLE, block_name.c_str(), stage_name.c_str()));
+      continue;
+    }
+    auto digest = stage_digest(image, header, stage, kind);
+    if (!digest) {
+      ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), digest.error().c_str()));
+    } else if (!same_digest(*digest, record.digest)) {
+      ok = problem(format_message(msg::IDB_DIGEST_MISMATCH, block_name.c_str(), stage_name.c_str()));
+    }
+  }
+  return ok;
+}
+
+std::vector<id_block_report> check_id_blocks(const image_reader& image, const loader_header& header,
+                                             std::vector<found_stage>& stages, std::vector<std::string>& problems) {
+  for (auto& stage : stages) {
+    auto block = read_id_block(image, header, stage);
+    if (!block) {
+      problems.push_back(block.error());
+      return {};
+    }
+    stage.id_block = *block;
+  }
+  std::vector<id_block_report> reports;
+  for (const auto& stage : stages) {
+    if (!stage.id_block) continue;
+    const idb_contents contents = decode_idb(std::span<const std::uint8_t, IDB_SIZE>(stage.id_block->data(), IDB_SIZE));
+    const auto kind = digest_kind_from_code(contents.kind_code);
+    if (!kind) {
+      problems.push_back(format_message(msg::IDB_UNKNOWN_DIGEST, escaped(stage.name).c_str(), contents.kind_code));
+      reports.push_back({stage.name, std::nullopt, false});
+      continue;
+    }
+    reports.push_back({stage.name, kind, check_id_block(image, header, stages, stage, contents, *kind, problems)});
+  }
+  return reports;
+}
+
+}  // namespace
+
+image_report unreadable_image(std::string problem) {
+  image_report report;
+  report.problems.push_back(std::move(problem));
+  return report;
+}
+
+image_report describe_image(const image_reader& image) {
+  image_report report;
+  auto& problems = report.problems;
+  if (image.size() < HEAD_SIZE + CRC_SIZE) {
+    problems.emplace_back(msg::HEADER_TRUNCATED);
+    report.checksum = check_checksum(image, problems);
+    return report;
+  }
+  std::array<std::uint8_t, HEAD_SIZE> head;
+  if (auto read = image.read_at(0, head); !read) return unreadable_image(read.error());
+  const loader_header header = decode_header(head);
+  report.header = header;
+  check_tag(header, problems);
+  report.checksum = check_checksum(image, problems);
+
+  auto stages = read_entries(image, header, image.size() - CRC_SIZE, problems);
+  for (const auto& stage : stages) {
+    report.entries.push_back({stage.kind, stage.name, stage.entry.data_offset, stage.entry.data_size,
+                              stage.entry.entry_reserved, !stored_plain(header, stage.kind)});
+  }
+  report.certificate = find_certificate(image, stages, problems);
+  report.id_blocks = check_id_blocks(image, header, stages, problems);
+  return report;
+}
+
+}  // namespace ldr

@@ -1,0 +1,160 @@
+#include "image_report_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include "codes.h"
+#include "messages.h"
+#include "report.h"
+
+namespace ldr {
+namespace {
+
+using json = nlohmann::ordered_json;  // keys in the documented order
+
+const char* kind_text(stage_kind kind) {
+  switch (kind) {
+    case stage_kind::k471: return "471";
+    case stage_kind::k472: return "472";
+    case stage_kind::loader: return "loader";
+  }
+  return "";
+}
+
+const char* digest_text(digest_kind kind) { return kind == digest_kind::sha512 ? "sha512" : "sha256"; }
+
+std::string hex32(std::uint32_t value) { return format_message("%08x", value); }
+
+std::string chip_text(std::int32_t chip) {
+  const auto code = static_cast<std::uint32_t>(chip);
+  const auto name = chip_family_name(code);
+  return format_message("0x%08x", code) + (name ? " (" + *name + ")" : "");
+}
+
+std::string field(const char* label, const std::string& value) { return format_message("%-16s", label) + value; }
+
+void add_header_lines(const loader_header& h, std::vector<std::string>& lines) {
+  lines.push_back(field("tag", "\"" + tag_text(h.tag) + "\""));
+  lines.push_back(field("format version", format_message("0x%08x", h.format_version)));
+  lines.push_back(field("chip", chip_text(h.chip)));
+  lines.push_back(field("loader version", loader_version_text(h.version)));
+  lines.push_back(field("release time", release_time_text(h.release)));
+  lines.push_back(field("rc4_flag", std::to_string(h.rc4_flag)));
+  lines.push_back(field("rc4_471_flag", std::to_string(h.rc4_471_flag)));
+  lines.push_back(field("sign flag", format_message("0x%02x", h.sign_flag)));
+}
+
+void add_entry_lines(const std::vector<entry_report>& entries, std::vector<std::string>& lines) {
+  lines.push_back(field("entries", std::to_string(entries.size())));
+  if (entries.empty()) return;
+  lines.push_back(format_message("  %-7s %-20s %10s %10s %10s  %s", "kind", "name", "offset", "size", "delay", "enciphered"));
+  for (const auto& e : entries) {
+    lines.push_back(format_message("  %-7s %-20s %10u %10u %10u  %s", kind_text(e.kind), escaped(e.name).c_str(),
+                                   e.data_offset, e.data_size, e.data_delay, e.enciphered ? "yes" : "no"));
+  }
+}
+
+std::string checksum_text(const checksum_report& checksum) {
+  if (!checksum.stored || !checksum.computed) return "none";
+  return format_message("stored 0x%08x, computed 0x%08x, %s", *checksum.stored, *checksum.computed,
+                        checksum.ok ? "ok" : "mismatch");
+}
+
+std::string certificate_text(const std::optional<bool>& certificate) {
+  if (!certificate) return "no FlashHead stage";
+  return *certificate ? "inserted" : "none";
+}
+
+std::string id_block_text(const id_block_report& block) {
+  return escaped(block.name) + ": " + (block.kind ? digest_text(*block.kind) : "unknown digest") + ", " +
+         (block.ok ? "ok" : "failed");
+}
+
+template <class T>
+json optional_json(const std::optional<T>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+void add_header_json(const std::optional<loader_header>& h, json& object) {
+  if (!h) {
+    for (const char* key : {"tag", "format_version", "chip_code", "chip", "loader_version", "release_time", "rc4_flag",
+                            "rc4_471_flag", "sign_flag"}) {
+      object[key] = nullptr;
+    }
+    return;
+  }
+  object["tag"] = tag_text(h->tag);
+  object["format_version"] = h->format_version;
+  object["chip_code"] = static_cast<std::uint32_t>(h->chip);
+  object["chip"] = optional_json(chip_family_name(static_cast<std::uint32_t>(h->chip)));
+  object["loader_version"] = loader_version_text(h->version);
+  object["release_time"] = release_time_text(h->release);
+  object["rc4_flag"] = h->rc4_flag;
+  object["rc4_471_flag"] = h->rc4_471_flag;
+  object["sign_flag"] = h->sign_flag;
+}
+
+}  // namespace
+
+std::string tag_text(std::uint32_t tag) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(tag >> (8 * i));
+    text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte)) : format_message("\\x%02x", byte);
+  }
+  return text;
+}
+
+std::string release_time_text(const release_time& t) {
+  return format_message("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
+                        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
+}
+
+std::vector<std::string> report_lines(const image_report& report) {
+  std::vector<std::string> lines;
+  if (report.header) {
+    add_header_lines(*report.header, lines);
+    add_entry_lines(report.entries, lines);
+  } else {
+    lines.push_back(field("header", "unreadable"));
+  }
+  lines.push_back(field("checksum", checksum_text(report.checksum)));
+  if (report.header) {
+    lines.push_back(field("certificate", certificate_text(report.certificate)));
+    for (const auto& block : report.id_blocks) lines.push_back(field("id block", id_block_text(block)));
+  }
+  for (const auto& problem : report.problems) lines.push_back(field("problem", problem));
+  lines.push_back(report.ok() ? std::string(msg::INFO_OK)
+                              : format_message(msg::INFO_PROBLEMS, report.problems.size(),
+                                               report.problems.size() == 1 ? "" : "s"));
+  return lines;
+}
+
+std::string report_json(const image_report& report) {
+  json object = json::object();
+  add_header_json(report.header, object);
+  object["entries"] = json::array();
+  for (const auto& e : report.entries) {
+    object["entries"].push_back({{"kind", kind_text(e.kind)},
+                                 {"name", e.name},
+                                 {"data_offset", e.data_offset},
+                                 {"data_size", e.data_size},
+                                 {"data_delay", e.data_delay},
+                                 {"enciphered", e.enciphered}});
+  }
+  const auto& checksum = report.checksum;
+  object["checksum"] = {{"stored", checksum.stored ? json(hex32(*checksum.stored)) : json(nullptr)},
+                        {"computed", checksum.computed ? json(hex32(*checksum.computed)) : json(nullptr)},
+                        {"ok", checksum.ok}};
+  object["certificate"] = optional_json(report.certificate);
+  object["id_blocks"] = json::array();
+  for (const auto& block : report.id_blocks) {
+    object["id_blocks"].push_back({{"name", block.name},
+                                   {"hash", block.kind ? json(digest_text(*block.kind)) : json(nullptr)},
+                                   {"ok", block.ok}});
+  }
+  object["problems"] = report.problems;
+  // Names come from the image: bytes that are not UTF-8 are shown as U+FFFD rather than refused.
+  return object.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace ldr

@@ -1,0 +1,22 @@
+#pragma once
+// The two forms of an image report: lines for people, one JSON object for scripts.
+#include <string>
+#include <vector>
+
+#include "image_report.h"
+
+namespace ldr {
+
+// The report as text lines, ending with a verdict line.
+std::vector<std::string> report_lines(const image_report& report);
+
+// The report as one JSON object (see the README for its keys), indented, without a final newline.
+std::string report_json(const image_report& report);
+
+// The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.
+std::string tag_text(std::uint32_t tag);
+
+// The release time as ISO 8601 without a zone: 2026-12-15T08:01:35.
+std::string release_time_text(const release_time& time);
+
+}  // namespace ldr

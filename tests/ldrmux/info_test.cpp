@@ -1,0 +1,350 @@
+// ldrmux info: what it reports about images from the other commands, and every problem it names in
+// damaged ones, in both forms; the JSON is checked by parsing it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cipher.h"
+#include "image_builder.h"
+#include "image_format.h"
+#include "messages.h"
+#include "report.h"
+
+namespace ldr::test {
+namespace {
+
+using json = nlohmann::ordered_json;  // keeps the keys in the order printed
+
+const std::vector<std::string> JSON_KEYS = {"tag",          "format_version", "chip_code",   "chip",
+                                            "loader_version", "release_time", "rc4_flag",    "rc4_471_flag",
+                                            "sign_flag",    "entries",        "checksum",    "certificate",
+                                            "id_blocks",    "problems"};
+const std::vector<std::string> ENTRY_KEYS = {"kind", "name", "data_offset", "data_size", "data_delay", "enciphered"};
+
+std::vector<std::string> keys_of(const json& object) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+struct info_run {
+  command_status status;
+  json report;                     // from --json
+  std::vector<std::string> lines;  // the text form
+};
+
+class Info : public ::testing::Test {
+ protected:
+  temp_dir dir;
+  fs::path image = dir / "loader.img";
+
+  std::string stage(const std::string& name, const byte_vector& content) {
+    write_bytes(dir / name, content);
+    return (dir / name).string();
+  }
+  // Packs 471 ddr (3000 bytes), 472 usbplug (5000), loaders FlashData (4000) and FlashBoot (2048).
+  void pack(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"pack",        "--chip",   "QV7085", "--loader_ver", "1.32", "--output",
+                                     image.string(), "--entry_471", stage("ddr.bin", pattern(3000, 1)),
+                                     "--entry_472", stage("usbplug.bin", pattern(5000, 2)), "--entry_loader",
+                                     stage("fd.bin", pattern(4000, 3)), stage("fb.bin", pattern(2048, 4))};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto result = run(args);
+    ASSERT_TRUE(result.lines().back().starts_with("pack loader ok.")) << result.out;
+  }
+  // Runs info in both forms; both must agree on the status, and the JSON must parse.
+  info_run info() {
+    const auto text = run({"info", "--loader", image.string()});
+    const auto as_json = run({"info", "--loader", image.string(), "--json"});
+    EXPECT_EQ(text.status, as_json.status);
+    EXPECT_EQ(text.err, "");
+    info_run result{as_json.status, json::parse(as_json.out), text.lines()};
+    EXPECT_EQ(keys_of(result.report), JSON_KEYS);
+    return result;
+  }
+  // The image with one stored byte changed at `offset` and, unless told otherwise, a renewed checksum.
+  void damage(std::size_t offset, bool renew_checksum = true) {
+    auto bytes = read_bytes(image);
+    bytes.at(offset) ^= 0x5A;
+    if (renew_checksum) renew_crc(bytes);
+    write_bytes(image, bytes);
+  }
+  std::uint32_t stage_offset(const std::string& name) {
+    const auto described = info();
+    for (const auto& entry : described.report["entries"]) {
+      if (entry["name"] == name) return entry["data_offset"];
+    }
+    ADD_FAILURE() << "no stage " << name;
+    return 0;
+  }
+};
+
+// What each packed image is expected to show.
+struct packed_case {
+  const char* name;
+  std::vector<std::string> pack_options;
+  std::vector<std::vector<std::string>> then;  // further commands on the image ("IMG" stands for its path)
+  std::string tag;
+  std::string loader_version;
+  std::vector<std::string> stage_names;
+  json certificate;
+  json id_blocks;
+};
+
+TEST_F(Info, PackedImagesPassEveryCheck) {
+  const std::vector<std::string> plain_names = {"ddr", "usbplug", "FlashData", "FlashBoot"};
+  const std::vector<std::string> head_names = {"UsbHead", "ddr", "usbplug", "FlashData", "FlashBoot", "FlashHead"};
+  const json heads_sha256 = json::parse(R"([{"name":"UsbHead","hash":"sha256","ok":true},
+                                            {"name":"FlashHead","hash":"sha256","ok":true}])");
+  const json heads_sha512 = json::parse(R"([{"name":"UsbHead","hash":"sha512","ok":true},
+                                            {"name":"FlashHead","hash":"sha512","ok":true}])");
+  byte_vector cert = pattern(2048, 9);
+  std::copy_n("QVPK", 4, cert.begin());
+  const std::string cert_path = stage("c.cert", cert);
+  const packed_case cases[] = {
+      {"plain", {}, {}, "BOOT", "1.32", plain_names, nullptr, json::array()},
+      {"create_head sha256", {"--create_head"}, {}, "LDR ", "1.32", head_names, false, heads_sha256},
+      {"create_head sha512", {"--create_head", "--hash_type", "sha512"}, {}, "LDR ", "1.32", head_names, false,
+       heads_sha512},
+      {"keep_cert and a certificate inserted",
+       {"--create_head", "--keep_cert"},
+       {{"ins_cert", "--loader", "IMG", "--cert", cert_path}},
+       "LDR ",
+       "1.32",
+       head_names,
+       true,
+       heads_sha256},
+      {"after change_ver", {"--create_head"}, {{"change_ver", "--loader", "IMG", "--loader_ver", "2.5"}}, "LDR ", "2.5",
+       head_names, false, heads_sha256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pack(c.pack_options);
+    for (auto args : c.then) {
+      std::replace(args.begin(), args.end(), std::string("IMG"), image.string());
+      const auto result = run(args);
+      ASSERT_TRUE(result.lines().back().ends_with("ok.")) << result.out;
+    }
+    const auto result = info();
+    const json& r = result.report;
+    EXPECT_EQ(result.status, command_status::finished);
+    EXPECT_EQ(r["problems"], json::array());
+    EXPECT_EQ(r["tag"], c.tag);
+    EXPECT_EQ(r["format_version"], LDR_FORMAT_VER);
+    EXPECT_EQ(r["chip_code"], 0x37303835u);
+    EXPECT_EQ(r["chip"], nullptr);  // QV7085 is no family of the table
+    EXPECT_EQ(r["loader_version"], c.loader_version);
+    EXPECT_EQ(r["sign_flag"], 0);
+    std::vector<std::string> names;
+    for (const auto& entry : r["entries"]) {
+      EXPECT_EQ(keys_of(entry), ENTRY_KEYS);
+      EXPECT_EQ(entry["enciphered"], true);
+      EXPECT_EQ(entry["data_delay"], 0);
+      names.push_back(entry["name"]);
+    }
+    EXPECT_EQ(names, c.stage_names);
+    EXPECT_EQ(r["checksum"]["ok"], true);
+    EXPECT_EQ(r["checksum"]["stored"], r["checksum"]["computed"]);
+    const std::string stored = r["checksum"]["stored"];
+    EXPECT_EQ(stored, (std::ostringstream() << std::hex << std::setw(8) << std::setfill('0')
+                                            << u32_at(read_bytes(image), fs::file_size(image) - 4))
+                          .str());
+    EXPECT_EQ(r["certificate"], c.certificate);
+    EXPECT_EQ(r["id_blocks"], c.id_blocks);
+    EXPECT_EQ(result.lines.front(), "loader=" + image.string());
+    EXPECT_EQ(result.lines.back(), msg::INFO_OK);
+  }
+}
+
+TEST_F(Info, TheTextFormShowsEveryField) {
+  pack({"--create_head", "--rc4_471_off", "--rc4_off"});
+  const auto lines = info().lines;
+  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("tag             \"LDR \""));
+  EXPECT_TRUE(has("format version  0x01000000"));
+  EXPECT_TRUE(has("chip            0x37303835"));
+  EXPECT_TRUE(has("loader version  1.32"));
+  EXPECT_TRUE(has("rc4_flag        1"));
+  EXPECT_TRUE(has("rc4_471_flag    1"));
+  EXPECT_TRUE(has("sign flag       0x00"));
+  EXPECT_TRUE(has("entries         6"));
+  EXPECT_TRUE(has("  471     ddr                        2492       4096          0  no"));
+  EXPECT_TRUE(has("  loader  FlashData                 12732       4096          0  yes"));
+  EXPECT_TRUE(has("certificate     none"));
+  EXPECT_TRUE(has("id block        UsbHead: sha256, ok"));
+  EXPECT_TRUE(has("id block        FlashHead: sha256, ok"));
+}
+
+TEST_F(Info, TheChipFamilyIsNamed) {
+  write_bytes(image, build_image({.chip = 0x60, .stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}}));
+  const auto result = info();
+  EXPECT_EQ(result.report["chip"], "QVru");
+  EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), "chip            0x00000060 (QVru)"), result.lines.end());
+}
+
+TEST_F(Info, DamagedImagesNameEveryProblem) {
+  struct damage_case {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> problems;
+    json id_blocks_ok;  // the ok of each id block, in order
+  };
+  const damage_case cases[] = {
+      {"wrong checksum",
+       [&] { damage(fs::file_size(image) - 1, false); },
+       {},  // the message holds both values; checked below
+       {true, true}},
+      {"a changed byte in a 471 stage that UsbHead describes",
+       [&] { damage(stage_offset("ddr") + 100); },
+       {"id block UsbHead: digest of ddr does not match"},
+       {false, true}},
+      {"a changed byte in the zero fill of the 472 stage",
+       [&] { damage(stage_offset("usbplug") + 6000); },
+       {"id block UsbHead: digest of usbplug does not match"},
+       {false, true}},
+      {"a changed byte in a loader stage that FlashHead describes",
+       [&] { damage(stage_offset("FlashBoot") + 2047); },
+       {"id block FlashHead: digest of FlashBoot does not match"},
+       {true, false}},
+      {"a changed byte inside the FlashHead block's records",
+       [&] { damage(stage_offset("FlashHead") + 120 + 24); },
+       {"id block FlashHead: its own digest does not match", "id block FlashHead: digest of FlashData does not match"},
+       {true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pack({"--create_head"});
+    c.damage();
+    const auto result = info();
+    EXPECT_EQ(result.status, command_status::check_failed);
+    const json& r = result.report;
+    if (c.problems.empty()) {
+      ASSERT_EQ(r["problems"].size(), 1u);
+      const auto bytes = read_bytes(image);
+      EXPECT_EQ(r["problems"][0], format_message(msg::CRC_MISMATCH, u32_at(bytes, bytes.size() - 4),
+                                                 do_crc32(std::span(bytes).first(bytes.size() - 4))));
+      EXPECT_EQ(r["checksum"]["ok"], false);
+      EXPECT_NE(r["checksum"]["stored"], r["checksum"]["computed"]);
+    } else {
+      EXPECT_EQ(r["problems"], c.problems);
+      EXPECT_EQ(r["checksum"]["ok"], true);
+    }
+    ASSERT_EQ(r["id_blocks"].size(), c.id_blocks_ok.size());
+    for (std::size_t i = 0; i < c.id_blocks_ok.size(); ++i) EXPECT_EQ(r["id_blocks"][i]["ok"], c.id_blocks_ok[i]);
+    EXPECT_EQ(r["entries"].size(), 6u) << "a damaged image is still described";
+    for (const auto& problem : r["problems"]) {
+      const auto line = "problem         " + problem.get<std::string>();
+      EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end()) << line;
+    }
+    EXPECT_EQ(result.lines.back(), format_message(msg::INFO_PROBLEMS, r["problems"].size(),
+                                                  r["problems"].size() == 1 ? "" : "s"));
+  }
+}
+
+TEST_F(Info, ATruncatedImageIsDescribedAsFarAsItGoes) {
+  pack({"--create_head"});
+  const std::uint32_t flash_boot = stage_offset("FlashBoot");
+  auto bytes = read_bytes(image);
+  bytes.resize(flash_boot + 1000);  // cut inside FlashBoot: its end, FlashHead and the checksum are lost
+  write_bytes(image, bytes);
+  const auto result = info();
+  const json& r = result.report;
+  EXPECT_EQ(result.status, command_status::check_failed);
+  EXPECT_EQ(r["tag"], "LDR ");
+  EXPECT_EQ(r["entries"].size(), 6u);
+  EXPECT_EQ(r["checksum"]["ok"], false);
+  EXPECT_EQ(r["id_blocks"], json::parse(R"([{"name":"UsbHead","hash":"sha256","ok":true}])"))
+      << "the FlashHead block is lost with the end of the image";
+  ASSERT_EQ(r["problems"].size(), 3u);
+  EXPECT_TRUE(r["problems"][0].get<std::string>().starts_with("checking crc failed,crc=0x"));
+  EXPECT_EQ(r["problems"][1], "stage FlashBoot reaches past the end of the loader");
+  EXPECT_EQ(r["problems"][2], "stage FlashHead reaches past the end of the loader");
+}
+
+TEST_F(Info, BrokenStructuresAreNamed) {
+  const auto good = build_image({.tag = LDR_TAG,
+                                 .stages = {{stage_kind::k471, "ddr", pattern(10, 1)},
+                                            {stage_kind::loader, "FlashHead", pattern(2048, 2)}}});
+  const auto with = [&](std::size_t offset, std::vector<std::uint8_t> values) {
+    auto bytes = good;
+    std::copy(values.begin(), values.end(), bytes.begin() + static_cast<long>(offset));
+    renew_crc(bytes);
+    return bytes;
+  };
+  byte_vector short_file(good.begin(), good.begin() + 60);
+  short_file.resize(64);
+  renew_crc(short_file);
+  const struct {
+    const char* name;
+    byte_vector image;
+    std::vector<std::string> problems;
+    bool header;
+  } cases[] = {
+      {"bad tag", with(0, {'b', 'o', 'o', 't'}), {msg::TAG_INVALID}, true},
+      {"newer format", with(10, {0, 0, 0, 2}), {msg::FORMAT_UNSUPPORTED}, true},
+      {"loader entries past the end", with(38, {0xFF, 0xFF, 0, 0}), {msg::ENTRY_TABLE_OUT_OF_RANGE}, true},
+      {"too short for a header", short_file, {msg::HEADER_TRUNCATED}, false},
+      {"too short for a checksum", {'B', 'O'}, {msg::HEADER_TRUNCATED, msg::FILE_TOO_SHORT_FOR_CRC}, false},
+      {"empty", {}, {msg::HEADER_TRUNCATED, msg::FILE_TOO_SHORT_FOR_CRC}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(image, c.image);
+    const auto result = info();
+    EXPECT_EQ(result.status, command_status::check_failed);
+    EXPECT_EQ(result.report["problems"], c.problems);
+    EXPECT_EQ(result.report["tag"].is_null(), !c.header);
+  }
+}
+
+TEST_F(Info, TwoFlashHeadStagesAreAProblem) {
+  write_bytes(image, build_image({.stages = {{stage_kind::loader, "FlashHead", pattern(2048, 1)},
+                                             {stage_kind::loader, "flashhead", pattern(2048, 2)}}}));
+  const auto result = info();
+  EXPECT_EQ(result.report["problems"], json::array({msg::MANY_FLASHHEADS}));
+  EXPECT_EQ(result.report["certificate"], nullptr);
+}
+
+TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
+  const struct {
+    const char* name;
+    fs::path path;
+    std::string problem;
+  } cases[] = {
+      {"missing", dir / "nope.img", (dir / "nope.img").string() + " is not existed"},
+      {"a directory", dir.path(), dir.path().string() + " is a directory, not a loader"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto as_json = run({"info", "--loader", c.path.string(), "--json"});
+    EXPECT_EQ(as_json.status, command_status::check_failed);
+    const json r = json::parse(as_json.out);
+    EXPECT_EQ(keys_of(r), JSON_KEYS);
+    EXPECT_EQ(r["problems"], json::array({c.problem}));
+    EXPECT_EQ(r["tag"], nullptr);
+    const auto text = run({"info", "--loader", c.path.string()});
+    EXPECT_EQ(text.status, command_status::check_failed);
+    EXPECT_EQ(text.lines().back(), "loader has 1 problem.");
+  }
+}
+
+TEST_F(Info, UsageErrorsAndHelp) {
+  const auto missing = run({"info", "--json"});
+  EXPECT_EQ(missing.status, command_status::bad_usage);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("ldrmux info: error: the following argument is required: --loader"), std::string::npos);
+  EXPECT_EQ(run({"info", "--loader"}).status, command_status::bad_usage);
+  EXPECT_EQ(run({"info", "--loader", "x", "--bogus"}).status, command_status::bad_usage);
+  const auto help = run({"INFO", "--help"});
+  EXPECT_EQ(help.status, command_status::finished);
+  for (const char* text : {"usage: ldrmux info [-h] [--loader LOADER] [--json]", "describe and check a qv loader",
+                           "qv loader to describe and check", "print one JSON object instead of text"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace ldr::test
