@@ -1,6 +1,7 @@
 // ldrmux info: what it reports about images from the other commands, and every problem it names in
 // damaged ones, in both forms; the JSON is checked by parsing it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <iomanip>
@@ -309,6 +310,7 @@ TEST_F(Info, TwoFlashHeadStagesAreAProblem) {
 }
 
 TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // would block a reader that waits for a writer
   const struct {
     const char* name;
     fs::path path;
@@ -316,6 +318,7 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
   } cases[] = {
       {"missing", dir / "nope.img", (dir / "nope.img").string() + " is not existed"},
       {"a directory", dir.path(), dir.path().string() + " is a directory, not a loader"},
+      {"a FIFO", dir / "fifo", (dir / "fifo").string() + " is not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
