@@ -50,7 +50,7 @@ check() {
 }
 
 # command words and job files
-check "ldrmux " "OTHER.INI change_ver del_cert ins_cert job.ini out pack stages unpack"
+check "ldrmux " "OTHER.INI change_ver del_cert info ins_cert job.ini out pack stages unpack"
 check "ldrmux un" "unpack"
 check "ldrmux j" "job.ini"
 check "ldrmux n" ""
@@ -61,6 +61,9 @@ check "ldrmux unpack " "--help --loader --output --version"
 check "ldrmux change_ver --" "--help --loader --loader_ver"
 check "ldrmux ins_cert --" "--cert --help --loader"
 check "ldrmux del_cert --" "--help --loader"
+check "ldrmux INFO --" "--help --json --loader"
+check "ldrmux info --loader " "$all_files"
+check "ldrmux info --loader loader.img --" "--help --json --loader"
 check "ldrmux pack --" "$pack_options"
 check "ldrmux --ch" "--chip"
 check "ldrmux pack --chip QV7085 " "$pack_options"
