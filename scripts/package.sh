@@ -2,12 +2,21 @@
 # Builds the Debian packages ldrmux and zonewright, checks them with lintian, installs them with
 # dpkg -i and tries the installed programs: ldrmux from PATH on the examples, its man page and
 # completion, and zonewright's files. Packages that were not installed before are removed again
-# at the end, and nothing of them may stay behind.
-#   scripts/package.sh            (as root; the packages end up in build-deb/)
+# at the end, and nothing of them may stay behind. The window tests of saving as a normal user run
+# as the user nobody against the installed zonewright's directory.
+#   scripts/package.sh [GUI_TEST_PROGRAM]   (as root; the packages end up in build-deb/; without
+#                                            the window test program, it is built in build/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
+gui_tests=${1:-}
+if [[ -z $gui_tests ]]; then
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target zonewright_gui_tests >/dev/null
+  gui_tests=build/tests/zonewright_gui/zonewright_gui_tests
+fi
+gui_tests=$(realpath "$gui_tests")
 
 build=build-deb
 echo "== build with Debian's build flags and cpack"
@@ -53,7 +62,9 @@ mkdir -p out/unpacked
 [[ $(command -v ldrmux) == /usr/bin/ldrmux ]] || { echo "ldrmux is not the installed one" >&2; exit 1; }
 ldrmux examples/build.ini
 test -s out/loader-from-job.img
-runuser -u nobody -- ldrmux | head -1   # a normal user runs it too (the module is readable)
+# A normal user runs it too (the module is readable to all).
+runuser -u nobody -- ldrmux >usage.txt
+grep -q '^ldrmux is a tool' usage.txt
 ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 examples/stages/ddr_init.v1.bin \
   --entry_472 examples/stages/usbplug.bin --entry_loader examples/stages/flash_data.bin \
   examples/stages/flash_boot.bin --create_head --output out/loader.img
@@ -64,6 +75,12 @@ bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader l
 zonewright_dir=$(dirname "$(readlink -f /usr/bin/zonewright)")
 ls "$zonewright_dir" "$zonewright_dir/icon"
 cd "$root"
+echo "-- saving as the user nobody with the installed zonewright's directory"
+if ! output=$(tests/zonewright_gui/save_as_user.sh "$gui_tests" "$zonewright_dir" 2>&1); then
+  echo "$output"
+  exit 1
+fi
+grep -E '^\[ *(OK|PASSED) *\]' <<<"$output"
 
 echo "== remove with dpkg -r"
 trap 'rm -rf "$work"' EXIT

@@ -1,5 +1,7 @@
 #include "parameter_file.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "file_io.h"
@@ -70,6 +72,19 @@ qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
   return {};
 }
 
+// Whether the runner may create the work file in the program directory.
+bool ProgramDirectoryTakesTheWorkFile(const std::filesystem::path& program_dir) {
+  return ::access(program_dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Without a work file of its own: the new text goes straight into the replacement's temporary
+// file beside the parameter file.
+qv::result<void> ReplaceDirectly(const std::filesystem::path& parameter, std::string_view content) {
+  if (auto replaced = qv::write_file_atomic(parameter, AsBytes(content)); !replaced)
+    return qv::fail("cannot replace the parameter file: " + replaced.error());
+  return {};
+}
+
 }  // namespace
 
 qv::result<PartitionTable> ParseParameterText(std::string_view text) {
@@ -131,9 +146,13 @@ qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem
   const auto original = qv::read_file(*locked);
   if (!original) return qv::fail(original.error());
   const std::string content = RewriteParameterText(AsText(*original), visible);
-  if (auto replaced = ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content);
-      !replaced)
-    return qv::fail(replaced.error());
+  // An installed program's directory belongs to root. For anyone who cannot write it, the work
+  // file is the replacement's own temporary file beside the parameter file: on the same file
+  // system, as the replacement needs anyway, and never left behind.
+  const auto replaced = ProgramDirectoryTakesTheWorkFile(program_dir)
+                            ? ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content)
+                            : ReplaceDirectly(parameter, content);
+  if (!replaced) return qv::fail(replaced.error());
   return std::move(*records);
 }
 

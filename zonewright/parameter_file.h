@@ -30,7 +30,9 @@ std::filesystem::path WorkFilePath(const std::filesystem::path& parameter,
 
 // Save: writes the visible rows into the parameter file through the work file, replaces the
 // parameter file atomically (a symlink followed, hard links, owner and permission bits kept) and
-// deletes the work file. The parameter file is locked from reading to replacing; while another
+// deletes the work file. When the runner cannot write the program directory (an installed program
+// run by anyone but root), the work file is the replacement's own temporary file beside the
+// parameter file instead. The parameter file is locked from reading to replacing; while another
 // program holds that lock the save fails at once ("X is being changed by another program"). Returns the new
 // snapshot: all rows as records, hidden ones included. A failure at any step (no parameter file
 // loaded, a row that cannot be read back, the file unreadable, the work file or the replacement

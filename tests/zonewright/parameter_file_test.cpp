@@ -225,7 +225,6 @@ TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
   } cases[] = {
       {"no parameter file loaded", fs::path(), ProgramDir(), rows},
       {"a row that cannot be read back", Parameter(), ProgramDir(), unreadable},
-      {"no program directory for the work file", Parameter(), root_ / "missing", rows},
       {"the parameter file is gone", root_ / "board" / "gone.txt", ProgramDir(), rows},
   };
   for (const auto& c : cases) {
@@ -237,6 +236,18 @@ TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
     EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
+}
+
+// A program directory the save cannot write into does not stop it: the new text then goes
+// through the replacement's temporary file beside the parameter file, and nothing stays behind.
+// (A read-only program directory, which root would write all the same, is in the save fault tests.)
+TEST_F(ParameterFileTest, WithoutAProgramDirectoryToWriteTheSaveGoesBesideTheParameterFile) {
+  WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot)\n");
+  const auto saved = SaveParameterFile(Parameter(), root_ / "missing", RecordsToRows({{"boot", MB, 2 * MB, false}}));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00001000@0x00000800(boot)\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
 TEST_F(ParameterFileTest, LoadFailuresSayWhy) {

@@ -1,7 +1,9 @@
-// Saving on a disk that refuses: a small file-size limit, and a read-only parameter directory or
-// program directory. The save fails with a reason and the parameter file keeps every byte.
+// Saving on a disk that refuses: a small file-size limit or a read-only parameter directory fails
+// the save with a reason, and the parameter file keeps every byte; a read-only program directory
+// does not stop it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,7 +66,6 @@ TEST_F(SaveFault, FailedSavesLeaveTheParameterFile) {
   } cases[] = {
       {"file-size limit", {.file_size_limit = 1000}, {}},
       {"read-only parameter directory", {.unprivileged = true}, root_ / "board"},
-      {"read-only program directory", {.unprivileged = true}, root_ / "program"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,6 +82,22 @@ TEST_F(SaveFault, FailedSavesLeaveTheParameterFile) {
   // Unrestricted, the same save goes through.
   EXPECT_EQ(SaveInChild({}), "ok");
   EXPECT_NE(ReadText(Parameter()).find("(renamed)"), std::string::npos);
+}
+
+// An installed program's directory is root's: a normal user's save cannot put its work file
+// there, so it goes beside the parameter file, and neither directory keeps anything.
+TEST_F(SaveFault, AReadOnlyProgramDirectoryDoesNotStopTheSave) {
+  if (::geteuid() == 0) {  // the child runs as nobody: the parameter file and its directory are theirs
+    ASSERT_EQ(::chown((root_ / "board").c_str(), qv::test::NOBODY, qv::test::NOBODY), 0);
+    ASSERT_EQ(::chown(Parameter().c_str(), qv::test::NOBODY, qv::test::NOBODY), 0);
+  }
+  fs::permissions(root_ / "program", fs::perms(0555));
+  EXPECT_EQ(SaveInChild({.unprivileged = true}), "ok");
+  fs::permissions(root_ / "program", fs::perms(0755));
+  EXPECT_NE(ReadText(Parameter()).find("(renamed)"), std::string::npos);
+  EXPECT_EQ(fs::status(Parameter()).permissions(), fs::perms(0644));
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1) << "a temporary file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "program"), fs::directory_iterator()), 0) << "the work file was left";
 }
 
 }  // namespace
