@@ -14,7 +14,7 @@ gui_tests=${1:-}
 if [[ -z $gui_tests ]]; then
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build --target zonewright_gui_tests >/dev/null
-  gui_tests=build/tests/zonewright_gui/zonewright_gui_tests
+  gui_tests=build/tests/zonewright/window/zonewright_gui_tests
 fi
 gui_tests=$(realpath "$gui_tests")
 
@@ -76,7 +76,7 @@ zonewright_dir=$(dirname "$(readlink -f /usr/bin/zonewright)")
 ls "$zonewright_dir" "$zonewright_dir/icon"
 cd "$root"
 echo "-- saving as the user nobody with the installed zonewright's directory"
-if ! output=$(tests/zonewright_gui/save_as_user.sh "$gui_tests" "$zonewright_dir" 2>&1); then
+if ! output=$(tests/zonewright/window/save_as_user.sh "$gui_tests" "$zonewright_dir" 2>&1); then
   echo "$output"
   exit 1
 fi

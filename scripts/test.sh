@@ -20,7 +20,7 @@ echo "== build and test"
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== Debian packages: built, checked with lintian, installed and tried, removed"
-scripts/package.sh build-test/tests/zonewright_gui/zonewright_gui_tests
+scripts/package.sh build-test/tests/zonewright/window/zonewright_gui_tests
 
 # The file contract's cases once more as an ordinary user, from a copy that user can reach.
 if [ "$(id -u)" = 0 ]; then

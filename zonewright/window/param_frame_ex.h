@@ -10,7 +10,7 @@
 #include <wx/string.h>
 
 #include "editing_session.h"
-#include "form/forms.h"
+#include "forms.h"
 #include "interface_texts.h"
 #include "partition_editing.h"
 #include "partition_row.h"
