@@ -615,16 +615,18 @@ result<void> atomic_file::commit() {
   struct stat target {};
   const bool exists = ::fstatat(s.dir, s.base.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
   if (s.user_file && exists && !S_ISREG(target.st_mode)) return fail(not_regular(s.shown_path));
-  // An existing file is only replaced by complete, durable content: after a crash the old
-  // content or the new one is there, never an empty file.
-  if (exists && ::fsync(s.temp.get()) != 0) return fail(describe_errno("write", s.shown_path, errno));
+  // A file the user named is only replaced by complete, durable content: after a crash the old
+  // content or the new one is there, never an empty file. (Files named from inside an image are
+  // outputs that the same command makes again; they are not synced, as cp does not.)
+  const bool durable = s.user_file && exists;
+  if (durable && ::fsync(s.temp.get()) != 0) return fail(describe_errno("write", s.shown_path, errno));
   if (s.user_file && exists && target.st_nlink > 1) {
     auto updated = update_in_place(s, target);
     s.discard();
     return updated;
   }
   if (auto renamed = rename_over(s); !renamed) return renamed;
-  if (exists) ::fsync(s.dir);  // the new name made durable; a directory that cannot sync is no failure
+  if (durable) ::fsync(s.dir);  // the new name made durable; a directory that cannot sync is no failure
   s.discard();
   return {};
 }
