@@ -386,9 +386,12 @@ result<byte_vector> read_file_prefix(const fs::path& path, std::size_t count) {
 
 result<void> check_output_path(const fs::path& path) {
   if (path.empty()) return fail("the output path is empty");
+  struct stat st {};
+  // What the system reaches through the path: also a pipe or socket behind /proc/self/fd/N,
+  // which has no name to resolve to.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return fail(not_regular(path));
   auto resolved = resolve_links(path);
   if (!resolved) return fail(resolved.error());
-  struct stat st {};
   if (::stat(resolved->c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return fail(shown(path) + " is a directory");
     if (!S_ISREG(st.st_mode)) return fail(not_regular(path));
