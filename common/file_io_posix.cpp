@@ -359,29 +359,6 @@ result<std::size_t> input_file::read(std::span<std::uint8_t> buffer) {
   return got;
 }
 
-result<byte_vector> read_file(const input_file& file, std::uint64_t limit) {
-  if (file.size() > limit) return fail(shown(file.path()) + " is larger than " + std::to_string(limit) + " bytes");
-  byte_vector data(static_cast<std::size_t>(file.size()));
-  if (auto read = file.read_at(0, data); !read) return fail(read.error());
-  return data;
-}
-
-result<byte_vector> read_file(const fs::path& path, std::uint64_t limit) {
-  auto file = input_file::open(path);
-  if (!file) return fail(file.error());
-  return read_file(*file, limit);
-}
-
-result<byte_vector> read_file_prefix(const fs::path& path, std::size_t count) {
-  auto file = input_file::open(path);
-  if (!file) return fail(file.error());
-  byte_vector data(static_cast<std::size_t>(std::min<std::uint64_t>(count, file->size())));
-  auto got = file->read(data);
-  if (!got) return fail(got.error());
-  data.resize(*got);
-  return data;
-}
-
 // ----- Output checks -----
 
 result<void> check_output_path(const fs::path& path) {
@@ -635,12 +612,5 @@ result<void> atomic_file::commit() {
 }
 
 void use_named_temporaries(bool named) { g_named_temporaries.store(named); }
-
-result<void> write_file_atomic(const fs::path& target, std::span<const std::uint8_t> data) {
-  auto file = atomic_file::create(target);
-  if (!file) return fail(file.error());
-  if (auto written = file->write(data); !written) return written;
-  return file->commit();
-}
 
 }  // namespace qv

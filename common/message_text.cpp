@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "path_text.h"
+
 namespace qv {
 namespace {
 
@@ -80,7 +82,7 @@ std::string escape_for_message(std::string_view text) {
   return out;
 }
 
-std::string shown(const std::filesystem::path& path) { return escape_for_message(path.string()); }
+std::string shown(const std::filesystem::path& path) { return escape_for_message(utf8_from_path(path)); }
 
 bool is_safe_file_name(std::string_view name) {
   constexpr std::size_t NAME_LIMIT = 255;

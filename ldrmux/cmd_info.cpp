@@ -21,10 +21,10 @@ constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader"
 // Read as unpack reads it: opened without blocking, then a piece at a time.
 image_report read_and_describe(const std::string& loader) {
   if (auto missing = missing_path_message({loader})) return unreadable_image(*missing);
-  if (qv::probe_path(loader).kind == qv::path_kind::directory) {
+  if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
     return unreadable_image(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
   }
-  auto image = qv::input_file::open(loader);
+  auto image = qv::input_file::open(path_from_utf8(loader));
   if (!image) return unreadable_image(image.error());
   return describe_image(file_image(*image));
 }

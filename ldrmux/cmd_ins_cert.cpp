@@ -31,7 +31,7 @@ result<byte_vector> read_cert(const qv::input_file& cert) {
 result<void> insert_cert_file(const std::string& loader, const std::string& cert_path) {
   auto image = open_image_to_change(loader);
   if (!image) return fail(image.error());
-  auto cert_file = qv::input_file::open(cert_path);
+  auto cert_file = qv::input_file::open(path_from_utf8(cert_path));
   if (!cert_file) return fail(cert_file.error());
   const file_image source(*image);
   if (auto tag = check_image_tag(source); !tag) return fail(tag.error());

@@ -80,7 +80,7 @@ std::optional<pack_job> job_from_options(const parsed_options& options, std::ost
 }
 
 std::string stage_name_of(const std::string& path) {
-  const std::string base = fs::path(path).filename().string();
+  const std::string base = utf8_from_path(path_from_utf8(path).filename());
   return base.substr(0, base.find('.'));
 }
 
@@ -93,10 +93,10 @@ struct planned_stage {
 
 // A stage file opened for reading: "X is not existed" when nothing is there.
 result<qv::input_file> open_stage(const std::string& path) {
-  if (qv::probe_path(path).kind == qv::path_kind::nothing) {
+  if (qv::probe_path(path_from_utf8(path)).kind == qv::path_kind::nothing) {
     return fail(format_message(msg::NOT_EXISTED, escaped(path).c_str()));
   }
-  return qv::input_file::open(path);
+  return qv::input_file::open(path_from_utf8(path));
 }
 
 std::int32_t entry_type(stage_kind kind) {
@@ -235,7 +235,7 @@ result<void> write_stage_data(image_writer& writer, planned_stage& stage, bool p
 
 result<void> write_image(const pack_job& job, const loader_header& header, std::vector<planned_stage>& stages,
                          reporter& report) {
-  auto file = atomic_file::create(job.in_output);
+  auto file = atomic_file::create(path_from_utf8(job.in_output));
   if (!file) return fail(file.error());
   image_writer writer(std::move(*file));
   if (auto written = writer.write(encode_header(header)); !written) return written;
@@ -258,7 +258,7 @@ result<void> write_image(const pack_job& job, const loader_header& header, std::
 }
 
 result<void> pack_loader(pack_job job, const release_time& release, reporter& report, std::ostream& out) {
-  if (auto output = qv::check_output_path(job.in_output); !output) return output;
+  if (auto output = qv::check_output_path(path_from_utf8(job.in_output)); !output) return output;
   if (job.need_create_head) {
     if (auto heads = create_pack_heads(job, out); !heads) return heads;
   }
@@ -278,7 +278,7 @@ result<void> pack_loader(pack_job job, const release_time& release, reporter& re
   const auto header =
       make_header(job, release, static_cast<std::uint32_t>(chip), static_cast<std::uint32_t>(version), *sign_flag);
   if (auto written = write_image(job, header, *stages, report); !written) return written;
-  report.result(format_message(msg::PACK_OK, escaped(fs::path(job.in_output).filename().string()).c_str(),
+  report.result(format_message(msg::PACK_OK, escaped(utf8_from_path(path_from_utf8(job.in_output).filename())).c_str(),
                                seconds_since_program_start()));
   return {};
 }

@@ -3,6 +3,7 @@
 #include "command.h"
 #include "command_checks.h"
 #include "file_io.h"
+#include "file_names.h"
 #include "image_format.h"
 #include "messages.h"
 #include "options.h"
@@ -17,11 +18,6 @@ constexpr option_def unpack_options[] = {
 };
 constexpr parser_def unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
 
-#ifdef _WIN32
-constexpr char DIR_SEPARATOR = '\\';
-#else
-constexpr char DIR_SEPARATOR = '/';
-#endif
 
 // The stored range of a stage; a stage that reaches past the end of the file yields what is there.
 struct stored_range {
@@ -51,11 +47,6 @@ result<void> write_stage(const image_reader& image, stored_range stored, stage_c
   return file->commit();
 }
 
-// A stage name from the image becomes a file name in the output directory; a name that is empty
-// or holds a separator or a control character could lead elsewhere or hide what it is, so it is
-// not used. (".." is harmless here: "...bin" is an ordinary name.)
-bool is_usable_stage_name(const std::string& name) { return !name.empty() && qv::is_safe_file_name(name + ".bin"); }
-
 result<void> unpack_image(const image_reader& image, const qv::output_directory& dir, std::ostream& out) {
   if (auto checked = check_image(image); !checked) return checked;
   auto layout = decode_layout(image);
@@ -65,7 +56,7 @@ result<void> unpack_image(const image_reader& image, const qv::output_directory&
   for (const auto& located : layout->entries) {
     const std::string name = decode_name(located.entry.name);
     say(out, format_message(msg::UNPACKING_STAGE, escaped(name).c_str()));
-    if (!is_usable_stage_name(name)) {
+    if (!is_usable_stage_name(name, HOST_NAME_RULES)) {
       say(out, format_message(msg::UNSAFE_NAME_SKIPPED, escaped(name).c_str()));
       continue;
     }
@@ -94,24 +85,24 @@ command_status run_unpack(command_args args, command_io io) {
     say(io.out, *missing);
     return command_status::finished;
   }
-  if (qv::probe_path(loader).kind == qv::path_kind::directory) {
+  if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
     say(io.out, format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
     return command_status::finished;
   }
-  if (qv::probe_path(output).kind != qv::path_kind::directory) {
+  if (qv::probe_path(path_from_utf8(output)).kind != qv::path_kind::directory) {
     say(io.out, format_message(msg::OUTPUT_NOT_DIRECTORY, escaped(output).c_str()));
     return command_status::finished;
   }
-  if (output.back() != DIR_SEPARATOR) output += DIR_SEPARATOR;
+  if (!ends_with_separator(output, HOST_NAME_RULES)) output += preferred_separator(HOST_NAME_RULES);
   say(io.out, format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(io.out, format_message(msg::OUTPUT_LINE, escaped(output).c_str()));
 
-  auto image = qv::input_file::open(loader);
+  auto image = qv::input_file::open(path_from_utf8(loader));
   if (!image) {
     say(io.out, image.error());
     return command_status::finished;
   }
-  auto dir = qv::output_directory::open(output);
+  auto dir = qv::output_directory::open(path_from_utf8(output));
   if (!dir) {
     say(io.out, dir.error());
     return command_status::finished;

@@ -1,12 +1,10 @@
 #include "idblock.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "file_names.h"
 #include "image_format.h"
 #include "le_codec.h"
 #include "messages.h"
@@ -24,11 +22,6 @@ constexpr std::size_t IDB_KIND_OFFSET = 12;
 constexpr std::uint32_t HEAD_SECTORS = 4;  // the block itself
 constexpr std::uint32_t CERT_SECTORS = 4;  // room left for a certificate
 constexpr std::uint32_t FIELD_LIMIT = 0xFFFF;
-
-const char* openssl_error_text() {
-  const unsigned long code = ERR_get_error();
-  return code != 0 ? ERR_reason_error_string(code) : "digest failed";
-}
 
 // The digest of `content` followed by `padding` zero bytes, without building a padded copy.
 result<byte_vector> digest_padded(digest_kind kind, std::span<const std::uint8_t> content, std::size_t padding) {
@@ -50,8 +43,8 @@ void store_digest(std::span<std::uint8_t> block, std::size_t offset, digest_kind
 }
 
 std::string head_path(const std::string& stage_path, const char* file_name) {
-  const fs::path dir = fs::path(stage_path).parent_path();
-  return dir.empty() ? std::string(file_name) : (dir / file_name).string();
+  // Beside the stage, in the user's own spelling of its directory.
+  return std::string(directory_part(stage_path, HOST_NAME_RULES)) + file_name;
 }
 
 // The index of the first image whose size or offset in sectors does not fit its 16 bits.
@@ -71,7 +64,7 @@ result<void> create_head_file(const std::vector<std::string>& images, const pack
   if (auto created = create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, out); !created) {
     return created;
   }
-  if (qv::probe_path(path).kind != qv::path_kind::regular) {
+  if (qv::probe_path(path_from_utf8(path)).kind != qv::path_kind::regular) {
     return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
   }
   return {};
@@ -82,7 +75,7 @@ result<void> check_head_is_no_stage(const pack_job& job, const std::string& head
   for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
     for (const auto& stage : *list) {
       std::error_code ec;
-      if (fs::path(stage) == fs::path(head) || fs::equivalent(stage, head, ec)) {
+      if (path_from_utf8(stage) == path_from_utf8(head) || fs::equivalent(path_from_utf8(stage), path_from_utf8(head), ec)) {
         return fail(format_message(msg::HEAD_IS_STAGE, escaped(head).c_str(), escaped(stage).c_str()));
       }
     }
@@ -95,7 +88,7 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
   std::vector<qv::input_file> files;
   std::vector<std::uint64_t> sizes;
   for (const auto& path : in_files) {
-    auto file = qv::input_file::open(path);
+    auto file = qv::input_file::open(path_from_utf8(path));
     if (!file) return fail(file.error());
     sizes.push_back(file->size());
     files.push_back(std::move(*file));
@@ -114,20 +107,17 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
 
 }  // namespace
 
-void idb_digest::context_free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
-
-idb_digest::idb_digest(digest_kind kind) : context_(EVP_MD_CTX_new()), ok_(context_ != nullptr) {
-  const EVP_MD* md = kind == digest_kind::sha256 ? EVP_sha256() : EVP_sha512();
-  ok_ = ok_ && EVP_DigestInit_ex(context_.get(), md, nullptr) == 1;
-}
+idb_digest::idb_digest(digest_kind kind)
+    : hasher_(sha2_hasher::start(kind == digest_kind::sha256 ? sha2_kind::sha256 : sha2_kind::sha512)) {}
 
 void idb_digest::update(std::span<const std::uint8_t> data) {
-  ok_ = ok_ && EVP_DigestUpdate(context_.get(), data.data(), data.size()) == 1;
+  if (!hasher_) return;
+  if (auto added = hasher_->update(data); !added) hasher_ = std::unexpected(added.error());
 }
 
 void idb_digest::update_zeros(std::size_t count) {
   static constexpr std::uint8_t zeros[PAGE_SIZE] = {};
-  for (std::size_t left = count; ok_ && left > 0;) {
+  for (std::size_t left = count; hasher_ && left > 0;) {
     const std::size_t n = std::min(left, sizeof zeros);
     update(std::span(zeros, n));
     left -= n;
@@ -135,12 +125,8 @@ void idb_digest::update_zeros(std::size_t count) {
 }
 
 result<byte_vector> idb_digest::finish() {
-  byte_vector digest(static_cast<std::size_t>(EVP_MAX_MD_SIZE));
-  unsigned int length = 0;
-  ok_ = ok_ && EVP_DigestFinal_ex(context_.get(), digest.data(), &length) == 1;
-  if (!ok_) return fail(openssl_error_text());
-  digest.resize(length);
-  return digest;
+  if (!hasher_) return fail(hasher_.error());
+  return hasher_->finish();
 }
 
 std::optional<digest_kind> digest_kind_from_code(std::uint32_t code) {
@@ -212,10 +198,10 @@ result<void> create_new_idblock(const std::vector<std::string>& in_files, bool k
   if (!block) return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[block.error()]).c_str()));
   for (const auto& error : digest_errors) say(out, format_message(msg::DIGEST_ERROR, error.c_str()));
   // The block is a new file, whatever stood at its name: nothing is written through a link there.
-  const fs::path target(out_image);
+  const fs::path target = path_from_utf8(out_image);
   auto dir = qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path("."));
   if (!dir) return fail(dir.error());
-  auto file = atomic_file::create_entry(*dir, target.filename().string());
+  auto file = atomic_file::create_entry(*dir, utf8_from_path(target.filename()));
   if (!file) return fail(file.error());
   if (auto written = file->write(*block); !written) return written;
   return file->commit();

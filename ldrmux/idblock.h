@@ -8,7 +8,6 @@
 //   1536  digest of bytes 0..1535
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -17,8 +16,7 @@
 
 #include "ldr_types.h"
 #include "pack_job.h"
-
-struct evp_md_ctx_st;  // OpenSSL's digest context
+#include "sha2.h"
 
 namespace ldr {
 
@@ -47,11 +45,7 @@ class idb_digest {
   result<byte_vector> finish();
 
  private:
-  struct context_free {
-    void operator()(evp_md_ctx_st* context) const;
-  };
-  std::unique_ptr<evp_md_ctx_st, context_free> context_;
-  bool ok_;
+  result<sha2_hasher> hasher_;  // or the first error, after which nothing more is digested
 };
 
 // What a reader checks of an image record: the image's size and digest.

@@ -3,7 +3,7 @@
 namespace ldr {
 
 result<qv::input_file> open_image_to_change(const std::string& path) {
-  return qv::input_file::open(path, qv::edit_lock::wait);
+  return qv::input_file::open(path_from_utf8(path), qv::edit_lock::wait);
 }
 
 result<void> replace_with_edit(const qv::input_file& image, const image_edit& edit,

@@ -1,14 +1,13 @@
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "command.h"
 #include "program_clock.h"
+#include "program_entry.h"
 
 int main(int argc, char** argv) {
   ldr::mark_program_start();
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto status = ldr::run_ldrmux(args, {std::cout, std::cerr});
+  const ldr::program_entry entry(argc, argv);
+  const auto status = ldr::run_ldrmux(entry.arguments(), {std::cout, std::cerr});
   std::cout.flush();
   switch (status) {
     case ldr::command_status::finished: return 0;

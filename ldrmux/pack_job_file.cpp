@@ -74,15 +74,15 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
 
 bool is_job_file_invocation(command_args args) {
   if (args.size() != 1) return false;
-  const fs::path path(args.front());
+  const fs::path path = path_from_utf8(args.front());
   std::error_code error;
-  return fs::exists(path, error) && ends_with_ini(path.filename().string());
+  return fs::exists(path, error) && ends_with_ini(utf8_from_path(path.filename()));
 }
 
 // The keys are read in a fixed order and the first failure ends the reading, so which section or
 // key a failure names depends on this order: every count comes before any path.
 result<pack_job> read_pack_job_file(const std::string& path) {
-  const auto ini = ini_reader::read(path);
+  const auto ini = ini_reader::read(path_from_utf8(path));
   if (!ini) return fail(ini.error());
 
   pack_job job;

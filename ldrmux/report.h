@@ -7,8 +7,16 @@
 
 namespace ldr {
 
+// MinGW checks "printf" formats against the system's msvcrt; the C99 formats of its own C library
+// (__USE_MINGW_ANSI_STDIO) are "gnu_printf".
+#ifdef __MINGW32__
+#define LDR_PRINTF_FORMAT gnu_printf
+#else
+#define LDR_PRINTF_FORMAT printf
+#endif
+
 // printf-style formatting of a fixed message text.
-std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format_message(const char* format, ...) __attribute__((format(LDR_PRINTF_FORMAT, 1, 2)));
 
 inline void say(std::ostream& out, const std::string& line) { out << line << '\n' << std::flush; }
 

@@ -1,11 +1,10 @@
 #include "qv_mod.h"
 
-#include <libdeflate.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "crc32_backend.h"
 #include "qv_mod_key.h"
 
 namespace {
@@ -83,8 +82,15 @@ void xor_full_sector(const unsigned char* in, unsigned char* out) {
 
 }  // namespace
 
-extern "C" uint32_t crc32(const unsigned char* buf, size_t len, uint32_t init) {
-  return libdeflate_crc32(init, buf, len);
+// On Windows the exported name crc32 is given by qv_mod.def: zlib inside the module has that symbol.
+#ifdef _WIN32
+#define QV_MOD_CRC32 qv_mod_crc32
+#else
+#define QV_MOD_CRC32 crc32
+#endif
+
+extern "C" uint32_t QV_MOD_CRC32(const unsigned char* buf, size_t len, uint32_t init) {
+  return qv_mod::crc32_update(init, buf, len);
 }
 
 extern "C" void rc4(const unsigned char* in, unsigned char* out, size_t len) {

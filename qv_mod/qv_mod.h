@@ -12,7 +12,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(QV_MOD_BUILDING)
+#if defined(_WIN32) && defined(QV_MOD_BUILDING)
+#define QV_MOD_API /* exported by qv_mod.def */
+#elif defined(_WIN32)
+#define QV_MOD_API __declspec(dllimport)
+#elif defined(QV_MOD_BUILDING)
 #define QV_MOD_API __attribute__((visibility("default")))
 #else
 #define QV_MOD_API

@@ -1,0 +1,47 @@
+#include "file_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+#include "message_text.h"
+
+namespace ldr {
+namespace {
+
+constexpr std::string_view WINDOWS_REFUSED_CHARACTERS = "<>:\"|?*";
+constexpr std::array<std::string_view, 24> WINDOWS_DEVICE_NAMES = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",
+    "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$",
+};
+
+bool is_windows_device_name(std::string_view name) {
+  // The device part is what comes before the first dot, trailing blanks ignored, in any letter case.
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return std::find(WINDOWS_DEVICE_NAMES.begin(), WINDOWS_DEVICE_NAMES.end(), base) != WINDOWS_DEVICE_NAMES.end();
+}
+
+bool is_windows_refused(unsigned char c) {
+  return c < 0x20 || WINDOWS_REFUSED_CHARACTERS.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+char preferred_separator(name_rules rules) { return rules == name_rules::windows ? '\\' : '/'; }
+
+bool ends_with_separator(std::string_view path, name_rules rules) {
+  if (path.empty()) return false;
+  return path.back() == preferred_separator(rules) || (rules == name_rules::windows && path.back() == '/');
+}
+
+bool is_usable_stage_name(std::string_view name, name_rules rules) {
+  if (name.empty() || !qv::is_safe_file_name(std::string(name) + ".bin")) return false;
+  if (rules == name_rules::posix) return true;
+  return std::none_of(name.begin(), name.end(), [](char c) { return is_windows_refused(static_cast<unsigned char>(c)); }) &&
+         !is_windows_device_name(name);
+}
+
+}  // namespace ldr
