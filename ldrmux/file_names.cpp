@@ -37,6 +37,11 @@ bool ends_with_separator(std::string_view path, name_rules rules) {
   return path.back() == preferred_separator(rules) || (rules == name_rules::windows && path.back() == '/');
 }
 
+std::string_view directory_part(std::string_view path, name_rules rules) {
+  const std::size_t last = path.find_last_of(rules == name_rules::windows ? "/\\:" : "/");
+  return last == std::string_view::npos ? std::string_view{} : path.substr(0, last + 1);
+}
+
 bool is_usable_stage_name(std::string_view name, name_rules rules) {
   if (name.empty() || !qv::is_safe_file_name(std::string(name) + ".bin")) return false;
   if (rules == name_rules::posix) return true;

@@ -18,6 +18,10 @@ char preferred_separator(name_rules rules);
 // Whether a path already ends in a separator; Windows takes "/" as one too.
 bool ends_with_separator(std::string_view path, name_rules rules);
 
+// The directory part of a path as the user wrote it, up to and with its last separator (on
+// Windows also a drive's colon); empty for a bare file name.
+std::string_view directory_part(std::string_view path, name_rules rules);
+
 // Whether a stage name from an image may name its file, `name` followed by ".bin", directly in the
 // output directory: not empty, and a safe file name on every system (qv::is_safe_file_name: no
 // separator of either system, as an image may come from either, no control character). On Windows

@@ -1,0 +1,59 @@
+# Helpers for the setup scripts of the command-line cases, which source this file:
+#   . "$CLI_CASES/helpers.sh"
+# Everything here is plain bash and coreutils, so that cases can be made on any build machine.
+
+# stage FILE SIZE TEXT: a stage file of SIZE bytes, TEXT repeated.
+stage() {
+  head -c "$2" < <(yes "$3") >"$1"
+}
+
+# hex_bytes HEX: writes the bytes that HEX (pairs of hexadecimal digits) spells.
+hex_bytes() {
+  printf "$(sed 's/../\\x&/g' <<<"$1")"
+}
+
+# le16 / le32 NUMBER: NUMBER as little-endian hexadecimal digits.
+le16() { printf '%04x' "$1" | sed -E 's/(..)(..)/\2\1/'; }
+le32() { printf '%08x' "$1" | sed -E 's/(..)(..)(..)(..)/\4\3\2\1/'; }
+
+# put_bytes FILE OFFSET HEX: overwrites the bytes at OFFSET.
+put_bytes() {
+  hex_bytes "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# renew_crc FILE: replaces the last 4 bytes with the CRC-32 of the bytes before them (the trailer
+# of gzip holds the standard CRC-32, little-endian, as a loader image does).
+renew_crc() {
+  local body
+  body=$(mktemp)
+  head -c -4 "$1" >"$body"
+  { cat "$body"; gzip -c <"$body" | tail -c 8 | head -c 4; } >"$1"
+  rm -f "$body"
+}
+
+# plain_image FILE NAME...: an image with one empty 471 stage per NAME, stored plain (rc4_471_flag 1),
+# so that any name, also one pack would never write, can be put into an image.
+plain_image() {
+  local file=$1
+  shift
+  local table=$((102 + 57 * $#)) name units
+  {
+    # tag "BOOT", head size, version 1.32, format version, release 2023-11-14 22:13:20, chip
+    hex_bytes "424f4f54$(le16 102)$(le32 0x0120)$(le32 0x01000000)e7070b0e160d14$(le32 0x51)"
+    # counts, offsets and entry sizes of the three kinds, sign flag, rc4 flag, rc4_471 flag
+    hex_bytes "$(printf '%02x' $#)$(le32 102)39""00$(le32 "$table")39""00$(le32 "$table")39""000001"
+    head -c 56 /dev/zero
+    for name in "$@"; do
+      units=$(printf '%s' "$name" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -d ' \n')
+      units=$units$(printf '%080d' 0)
+      hex_bytes "39$(le32 1)${units:0:80}$(le32 "$table")$(le32 0)$(le32 0)"
+    done
+    head -c 4 /dev/zero
+  } >"$file"
+  renew_crc "$file"
+}
+
+# cert FILE: a certificate file: "QVPK" and 2044 more bytes.
+cert() {
+  { printf 'QVPK'; head -c 2044 < <(yes "example certificate"); } >"$1"
+}

@@ -1,0 +1,5 @@
+. "$CLI_CASES/helpers.sh"
+stage 内存初始化.v1.bin 100 "memory initialisation"
+stage 下载.bin 3000 "usb download"
+mkdir "闪存 阶段"
+stage "闪存 阶段/数据.bin" 3000 "flash data"
