@@ -21,6 +21,9 @@ packages=(
   # installing and packaging: man pages (written in scdoc, checked with groff and man), bash
   # completion, desktop entry and AppStream checks, Debian packages (dpkg-shlibdeps needs file)
   scdoc groff-base man-db bash-completion desktop-file-utils appstream dpkg-dev file lintian
+  # ldrmux for Windows: the MinGW-w64 cross compiler, zlib for it (CRC-32), and Wine to run the
+  # command-line cases against ldrmux.exe (wine64 runs it, wine gives the commands wine and wineboot)
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds with warnings as errors and runs the whole suite
 # (the window tests under a virtual X server), then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and finally runs every fuzz target for a minute. In between, the
-# Debian packages are built, checked, installed and tried (scripts/package.sh).
+# UndefinedBehaviorSanitizer, then ldrmux cross-built for Windows against the command-line cases
+# under Wine, and finally runs every fuzz target for a minute. In between, the Debian packages are
+# built, checked, installed and tried (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,6 +41,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+
+echo "== ldrmux for Windows: cross-built, command-line cases under Wine"
+scripts/test-windows.sh
 
 echo "== fuzz targets, a minute each"
 scripts/fuzz.sh "${QV_FUZZ_SECONDS:-60}"
