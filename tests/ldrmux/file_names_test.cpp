@@ -30,7 +30,8 @@ TEST(FileNames, SafeStageNamesUnderTheRulesOfEachSystem) {
       {"a\"b", true, false},
       {"a<b>", true, false},
       {"a|b", true, false},
-      {std::string("a\x01", 2), true, false},
+      {std::string("a\x01", 2), false, false},
+      {"", false, false},
       {"NUL", true, false},  // devices on Windows, with or without an extension
       {"nul", true, false},
       {"Con", true, false},
@@ -44,8 +45,8 @@ TEST(FileNames, SafeStageNamesUnderTheRulesOfEachSystem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(is_safe_file_name(c.name, name_rules::posix), c.safe_on_posix);
-    EXPECT_EQ(is_safe_file_name(c.name, name_rules::windows), c.safe_on_windows);
+    EXPECT_EQ(is_usable_stage_name(c.name, name_rules::posix), c.safe_on_posix);
+    EXPECT_EQ(is_usable_stage_name(c.name, name_rules::windows), c.safe_on_windows);
   }
 }
 
