@@ -18,7 +18,6 @@ constexpr option_def unpack_options[] = {
 };
 constexpr parser_def unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
 
-
 // The stored range of a stage; a stage that reaches past the end of the file yields what is there.
 struct stored_range {
   std::uint64_t offset;
