@@ -89,9 +89,6 @@ run_case() {
     ldrmux "${args[@]}" >"$out/stdout.raw" 2>"$out/stderr"
     echo $? >"$out/status"
     mask_elapsed <"$out/stdout.raw" >"$out/stdout"
-    if [ -e "$case_dir/normalize.sh" ]; then
-      bash -euo pipefail "$case_dir/normalize.sh" >"$out/normalize.log" 2>&1 || { echo "  normalize.sh failed:"; sed 's/^/    /' "$out/normalize.log"; exit 1; }
-    fi
     # What the run wrote: files that are new or changed, and files that are gone.
     file_digests >"$out/after"
     { comm -13 <(sort "$out/before") <(sort "$out/after") | sort -k2

@@ -5,8 +5,5 @@ stage flash_data.bin 3000 "flash data"
 stage flash_boot.bin 1000 "flash boot"
 ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 ddr.v2.bin --entry_472 usbplug.bin \
   --entry_loader flash_data.bin flash_boot.bin --create_head --output in.img >/dev/null
-# a fixed release time, so that the image is the same on every run
-put_bytes in.img 14 e7070b0e160d14
-renew_crc in.img
 cert ca.cert
 ldrmux ins_cert --loader in.img --cert ca.cert >/dev/null
