@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the two screenshots of zonewright with examples/parameter.txt loaded, in English and in
-# Chinese, under a virtual X server: docs/zonewright-en.png and docs/zonewright-cn.png.
+# Takes the screenshots of zonewright with examples/parameter.txt loaded, under a virtual X
+# server: in English and in Chinese (docs/zonewright-en.png, docs/zonewright-cn.png), and in
+# English under the dark desktop theme (docs/zonewright-dark.png).
 #   scripts/screenshots.sh [path/to/built/zonewright]     (default: build/zonewright/zonewright)
 # Needs xvfb-run, xdotool and ImageMagick's import.
 set -euo pipefail
@@ -13,13 +14,13 @@ mkdir -p "$root/docs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # language output.png
-  local dir="$work/$1"
+shoot() {  # language output.png [GTK theme]
+  local dir="$work/$1-${3:-default}"
   mkdir -p "$dir/icon"
   cp "$program" "$dir/zonewright"
   cp "$root"/zonewright/resources/icon/* "$dir/icon/"
   printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s" }\n' "$1" > "$dir/config.json"
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  (cd "$dir" && env ${3:+GTK_THEME="$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ./zonewright "$1" & pid=$!
     wid=""
     for _ in $(seq 100); do
@@ -37,3 +38,4 @@ shoot() {  # language output.png
 
 shoot eng "$root/docs/zonewright-en.png"
 shoot cn "$root/docs/zonewright-cn.png"
+shoot eng "$root/docs/zonewright-dark.png" Adwaita:dark

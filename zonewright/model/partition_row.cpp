@@ -110,4 +110,6 @@ qv::result<std::vector<PartitionRecord>> RowsToRecords(const std::vector<Partiti
 
 const char* RowColourName(const PartitionRow& row) { return row.Hidden() ? "GREY" : "WHITE"; }
 
+const char* RowTextColourName(const PartitionRow&) { return "BLACK"; }
+
 }  // namespace zonewright

@@ -70,5 +70,8 @@ qv::result<std::vector<PartitionRecord>> RowsToRecords(const std::vector<Partiti
 
 // The colour the list gives a row: "GREY" when hidden, else "WHITE".
 const char* RowColourName(const PartitionRow& row);
+// The colour of a row's text: "BLACK", which stands out from both backgrounds. The theme's own
+// text colour cannot be kept, as a dark theme draws light text, white on white here.
+const char* RowTextColourName(const PartitionRow& row);
 
 }  // namespace zonewright

@@ -17,6 +17,8 @@ InterfaceTexts MakeEnglish() {
   t.STR_DELETE = "Delete";
   t.STR_HIDE = "Hide";
   t.STR_SHOW = "Show";
+  t.STR_END = "End";
+  t.STR_OVERLAP = "Overlaps another partition";
   t.ERR_SIZE = "Invalid Size";
   t.ERR_NAME = "Invalid Name";
   t.ERR_NO_SELECT = "No selected item to modify";
@@ -53,6 +55,8 @@ InterfaceTexts MakeChinese() {
   t.STR_DELETE = wxString::FromUTF8("删除");
   t.STR_HIDE = wxString::FromUTF8("隐藏");
   t.STR_SHOW = wxString::FromUTF8("显示");
+  t.STR_END = wxString::FromUTF8("结束");
+  t.STR_OVERLAP = wxString::FromUTF8("与其他分区重叠");
   t.ERR_SIZE = wxString::FromUTF8("无效大小");
   t.ERR_NAME = wxString::FromUTF8("无效名字");
   t.ERR_NO_SELECT = wxString::FromUTF8("没有选中修改项");

@@ -18,6 +18,8 @@ struct InterfaceTexts {
   wxString STR_DELETE;
   wxString STR_HIDE;
   wxString STR_SHOW;
+  wxString STR_END;      // the map's tooltip: where a partition ends
+  wxString STR_OVERLAP;  // the map's tooltip: a partition that shares space with another one
   wxString ERR_SIZE;
   wxString ERR_NAME;
   wxString ERR_NO_SELECT;

@@ -1,5 +1,6 @@
 #include "param_frame_ex.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -83,7 +84,24 @@ wxString ConfigFileFor(const wxString& program_dir) {
 ParamFrameEx::ParamFrameEx(wxWindow* parent, const wxString& program_dir)
     : ParamFrame(parent),
       _program_dir(program_dir),
-      _config_file(ConfigFileFor(program_dir)) {}
+      _config_file(ConfigFileFor(program_dir)),
+      m_map_partition(AddPartitionMap()) {}
+
+// The strip goes right above the list, which gives up its height: the window keeps its size.
+PartitionMap* ParamFrameEx::AddPartitionMap() {
+  auto* map = new PartitionMap(this);
+  wxSizer* frame_sizer = GetSizer();
+  const wxSizerItemList& items = frame_sizer->GetChildren();
+  const auto list_item = std::find_if(items.begin(), items.end(), [this](const wxSizerItem* item) {
+    return item->GetWindow() == m_listCtrl_partition;
+  });
+  frame_sizer->Insert(static_cast<std::size_t>(std::distance(items.begin(), list_item)), map, 0, wxALL | wxEXPAND, 5);
+  map->Bind(EVT_PARTITION_MAP_ROW, &ParamFrameEx::OnMapRow, this);
+  map->Bind(wxEVT_CONTEXT_MENU, &ParamFrameEx::OnMapMenu, this);
+  m_listCtrl_partition->Bind(wxEVT_LIST_ITEM_SELECTED, &ParamFrameEx::OnListSelection, this);
+  m_listCtrl_partition->Bind(wxEVT_LIST_ITEM_DESELECTED, &ParamFrameEx::OnListSelection, this);
+  return map;
+}
 
 wxString ParamFrameEx::ProgramDirectory() {
   return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
@@ -134,6 +152,7 @@ void ParamFrameEx::InitializeUI() {
   m_mm_delete->SetItemLabel(STR_DELETE);
   m_mm_hide->SetItemLabel(STR_HIDE);
   m_mm_show->SetItemLabel(STR_SHOW);
+  m_map_partition->SetTexts(PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP});
 
   CreateToolbar();
 
@@ -287,6 +306,7 @@ void ParamFrameEx::ShowRows(const std::vector<zonewright::PartitionRow>& rows) {
     UpdateListRow(static_cast<long>(index), _rows[index], rows[index]);
   }
   _rows = rows;
+  ShowMap();
 }
 
 void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& content) {
@@ -298,6 +318,7 @@ void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& conte
   item.SetText(FromUtf8(content.columns[zonewright::COLUMN_NAME]));
   item.SetData(content.item_data);
   item.SetBackgroundColour(wxColour(zonewright::RowColourName(content)));
+  item.SetTextColour(wxColour(zonewright::RowTextColourName(content)));
   m_listCtrl_partition->InsertItem(item);
   for (std::size_t column = 1; column < content.columns.size(); ++column) {
     m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
@@ -319,6 +340,7 @@ void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& shown
 void ParamFrameEx::ShowRowState(long row, const zonewright::PartitionRow& content) {
   m_listCtrl_partition->SetItemData(row, content.item_data);
   m_listCtrl_partition->SetItemBackgroundColour(row, wxColour(zonewright::RowColourName(content)));
+  m_listCtrl_partition->SetItemTextColour(row, wxColour(zonewright::RowTextColourName(content)));
 }
 
 long ParamFrameEx::SelectedRow() const {
@@ -348,7 +370,25 @@ void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
 void ParamFrameEx::RecordEdit(std::vector<zonewright::PartitionRow> rows) {
   _session.Edit(std::move(rows));
   _rows = _session.Rows();
+  ShowMap();
 }
+
+void ParamFrameEx::ShowMap() { m_map_partition->ShowRows(_rows, Selection()); }
+
+void ParamFrameEx::OnListSelection(wxListEvent& event) {
+  m_map_partition->ShowSelection(Selection());
+  event.Skip();
+}
+
+// A block chosen on the map selects its row, and the list then runs its selection handling.
+void ParamFrameEx::OnMapRow(wxCommandEvent& event) {
+  const long row = event.GetInt();
+  m_listCtrl_partition->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_listCtrl_partition->EnsureVisible(row);
+}
+
+void ParamFrameEx::OnMapMenu(wxContextMenuEvent&) { PopupMenu(m_pop_menu); }
 
 void ParamFrameEx::ShowEdit(std::vector<zonewright::PartitionRow> rows) {
   _session.Edit(std::move(rows));

@@ -14,6 +14,7 @@
 #include "interface_texts.h"
 #include "partition_editing.h"
 #include "partition_row.h"
+#include "partition_map.h"
 
 class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
  public:
@@ -61,6 +62,9 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void OnRedo(wxCommandEvent& event);
   void OnSaveKey(wxCommandEvent& event);
   void OnListKey(wxListEvent& event);
+  void OnListSelection(wxListEvent& event);
+  void OnMapRow(wxCommandEvent& event);
+  void OnMapMenu(wxContextMenuEvent& event);
 
   wxString _parameter;
   zonewright::EditingSession _session;
@@ -70,8 +74,14 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   wxString _app_version = "v1.0";
   wxString _language = "eng";
 
+  // The map of the partitions, between the file picker and the list.
+  PartitionMap* m_map_partition;
+
  private:
   void CreateToolbar();
+  PartitionMap* AddPartitionMap();
+  // The map shows what the list shows: called whenever the rows on screen change.
+  void ShowMap();
   void BindKeys();
   wxBitmap ToolImage(const wxString& relative_path) const;
   void SetWindowIcon();

@@ -1,0 +1,247 @@
+#include "partition_map.h"
+
+#include <algorithm>
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+wxDEFINE_EVENT(EVT_PARTITION_MAP_ROW, wxCommandEvent);
+
+namespace {
+
+using zonewright::MapBlock;
+
+constexpr int LABEL_PADDING = 4;
+constexpr int SELECTION_WIDTH = 3;
+// Of the strip, what a partition growing to the end of the device gets, whatever its real size.
+constexpr int GROW_SHARE = 5;
+// The open end of such a partition: its last pixels fade into the strip.
+constexpr int FADE_WIDTH = 24;
+
+wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+// Light fills under black text, readable in any desktop theme. Neighbouring partitions take
+// turns between two fills so that their border is seen even in a narrow block.
+struct BlockStyle {
+  wxColour fill;
+  wxColour edge;
+  int edge_width = 1;
+  bool hatched = false;   // hidden rows, gaps included: not written into the file
+  bool open_end = false;  // grows to the end of the device
+};
+
+BlockStyle StyleOf(const MapBlock& block, std::size_t visible_index) {
+  BlockStyle style;
+  style.edge = wxColour(80, 80, 80);
+  style.open_end = block.grow;
+  if (block.hidden) {
+    style.fill = wxColour(210, 210, 210);
+    style.hatched = true;
+  } else if (block.overlaps) {
+    style.fill = wxColour(245, 170, 170);
+    style.edge = wxColour(200, 0, 0);
+    style.edge_width = 2;
+  } else {
+    style.fill = visible_index % 2 == 0 ? wxColour(170, 204, 240) : wxColour(188, 228, 178);
+  }
+  return style;
+}
+
+wxColour TextColour() { return *wxBLACK; }
+wxColour HatchColour() { return wxColour(110, 110, 110); }
+wxColour StripColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
+
+// The part of a block that is not faded out: the label goes there.
+wxRect SolidPart(const wxRect& rect, const BlockStyle& style) {
+  wxRect solid = rect;
+  if (style.open_end) solid.width = rect.width - std::min(FADE_WIDTH, rect.width / 3);
+  return solid;
+}
+
+void DrawEdges(wxDC& dc, const wxRect& rect, bool open_end) {
+  dc.DrawLine(rect.GetLeftTop(), rect.GetRightTop());
+  dc.DrawLine(rect.GetLeftBottom(), rect.GetRightBottom());
+  dc.DrawLine(rect.GetLeftTop(), rect.GetLeftBottom());
+  if (!open_end) dc.DrawLine(rect.GetRightTop(), rect.GetRightBottom());
+}
+
+void DrawFill(wxDC& dc, const wxRect& rect, const BlockStyle& style) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(style.fill));
+  dc.DrawRectangle(rect);
+  if (style.hatched) {
+    dc.SetBrush(wxBrush(HatchColour(), wxBRUSHSTYLE_BDIAGONAL_HATCH));
+    dc.DrawRectangle(rect);
+  }
+  if (style.open_end) {
+    const wxRect solid = SolidPart(rect, style);
+    const wxRect fade(solid.GetRight() + 1, rect.y, rect.width - solid.width, rect.height);
+    dc.GradientFillLinear(fade, style.fill, StripColour(), wxEAST);
+  }
+}
+
+void DrawLabel(wxDC& dc, const wxString& name, const wxRect& rect, const BlockStyle& style) {
+  const wxRect solid = SolidPart(rect, style);
+  const wxSize extent = dc.GetTextExtent(name);
+  if (name.empty() || extent.x + 2 * LABEL_PADDING > solid.width || extent.y > solid.height) return;
+  const wxPoint at(solid.x + (solid.width - extent.x) / 2, solid.y + (solid.height - extent.y) / 2);
+  if (style.hatched) {
+    // A plain patch under the name, so the hatching does not cross the letters.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(style.fill));
+    dc.DrawRectangle(wxRect(at, extent).Inflate(2, 0));
+  }
+  dc.SetTextForeground(TextColour());
+  dc.DrawText(name, at);
+}
+
+}  // namespace
+
+PartitionMap::PartitionMap(wxWindow* parent, wxWindowID id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);  // every pixel is painted, through a buffer
+  Bind(wxEVT_PAINT, &PartitionMap::OnPaint, this);
+  Bind(wxEVT_SIZE, &PartitionMap::OnSize, this);
+  Bind(wxEVT_LEFT_DOWN, &PartitionMap::OnLeftDown, this);
+  Bind(wxEVT_RIGHT_DOWN, &PartitionMap::OnRightDown, this);
+  Bind(wxEVT_MOTION, &PartitionMap::OnMotion, this);
+  Bind(wxEVT_LEAVE_WINDOW, &PartitionMap::OnLeave, this);
+}
+
+void PartitionMap::SetTexts(const PartitionMapTexts& texts) {
+  _texts = texts;
+  ShowTooltipFor(std::nullopt);
+}
+
+void PartitionMap::ShowRows(const std::vector<zonewright::PartitionRow>& rows,
+                            std::optional<std::size_t> selected) {
+  _rows = rows;
+  _selected = selected;
+  LayOut();
+  ShowTooltipFor(std::nullopt);  // the block under the pointer may hold another row now
+  Refresh();
+}
+
+void PartitionMap::ShowSelection(std::optional<std::size_t> selected) {
+  if (selected != _selected) {
+    _selected = selected;
+    Refresh();
+  }
+}
+
+wxSize PartitionMap::DoGetBestClientSize() const {
+  // Two lines of text high: one for the name and a margin above and below it.
+  return wxSize(MIN_BLOCK_WIDTH, GetCharHeight() * 2 + 8);
+}
+
+void PartitionMap::LayOut() {
+  const int width = GetClientSize().x;
+  _blocks = zonewright::LayOutMap(_rows, zonewright::MapScale{width, MIN_BLOCK_WIDTH, width / GROW_SHARE});
+}
+
+wxRect PartitionMap::BlockRect(std::size_t row) const {
+  if (row >= _blocks.size()) return {};
+  const MapBlock& block = _blocks[row];
+  return wxRect(block.x, 2, block.width, GetClientSize().y - 4);
+}
+
+std::optional<std::size_t> PartitionMap::RowAt(const wxPoint& point) const {
+  if (point.y < 0 || point.y >= GetClientSize().y) return std::nullopt;
+  return zonewright::RowAtX(_blocks, point.x);
+}
+
+wxString PartitionMap::TooltipText(std::size_t row) const {
+  if (row >= _blocks.size()) return {};
+  const MapBlock& block = _blocks[row];
+  wxString text = FromUtf8(block.name);
+  const auto line = [&text](const wxString& label, const wxString& value) {
+    if (!text.empty()) text += "\n";
+    text += label + ": " + value;
+  };
+  if (!block.record) {
+    const auto& columns = _rows[row].columns;
+    line(_texts.size, FromUtf8(columns[zonewright::COLUMN_SIZE]));
+    line(_texts.offset, FromUtf8(columns[zonewright::COLUMN_OFFSET]));
+    return text;
+  }
+  const zonewright::PartitionRecord& record = *block.record;
+  if (block.grow) {
+    line(_texts.size, FromUtf8(zonewright::SizeText(record.size)));
+  } else {
+    line(_texts.size, FromUtf8(zonewright::SizeText(record.size) + " (" + zonewright::HexText(record.size) + ")"));
+  }
+  line(_texts.offset, FromUtf8(zonewright::HexText(record.offset)));
+  if (!block.grow) line(_texts.end, FromUtf8(zonewright::HexText(record.offset + record.size)));
+  if (block.overlaps) text += "\n" + _texts.overlap;
+  return text;
+}
+
+void PartitionMap::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(StripColour()));
+  dc.Clear();
+  dc.SetFont(GetFont());
+  std::size_t visible_index = 0;
+  for (const MapBlock& block : _blocks) {
+    const BlockStyle style = StyleOf(block, visible_index);
+    if (!block.hidden) ++visible_index;
+    const wxRect rect = BlockRect(block.row);
+    if (rect.width <= 0) continue;
+    DrawFill(dc, rect, style);
+    dc.SetPen(wxPen(style.edge, style.edge_width));
+    DrawEdges(dc, rect, style.open_end);
+    DrawLabel(dc, FromUtf8(block.name), rect, style);
+  }
+  if (_selected && *_selected < _blocks.size()) {
+    // The theme's own selection colour, as the list uses for the selected row.
+    const wxRect rect = BlockRect(*_selected).Deflate(SELECTION_WIDTH / 2 + 1);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), SELECTION_WIDTH));
+    DrawEdges(dc, rect, false);
+  }
+}
+
+void PartitionMap::OnSize(wxSizeEvent& event) {
+  LayOut();
+  Refresh();
+  event.Skip();
+}
+
+void PartitionMap::ChooseRow(std::size_t row) {
+  wxCommandEvent chosen(EVT_PARTITION_MAP_ROW, GetId());
+  chosen.SetEventObject(this);
+  chosen.SetInt(static_cast<int>(row));
+  ProcessWindowEvent(chosen);
+}
+
+void PartitionMap::OnLeftDown(wxMouseEvent& event) {
+  if (const auto row = RowAt(event.GetPosition())) ChooseRow(*row);
+}
+
+// The menu acts on the selected row, so the block under the pointer is selected first: the
+// menu then acts on what was clicked.
+void PartitionMap::OnRightDown(wxMouseEvent& event) {
+  if (const auto row = RowAt(event.GetPosition())) ChooseRow(*row);
+  wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), ClientToScreen(event.GetPosition()));
+  menu.SetEventObject(this);
+  ProcessWindowEvent(menu);
+}
+
+void PartitionMap::OnMotion(wxMouseEvent& event) {
+  ShowTooltipFor(RowAt(event.GetPosition()));
+  event.Skip();
+}
+
+void PartitionMap::OnLeave(wxMouseEvent& event) {
+  ShowTooltipFor(std::nullopt);
+  event.Skip();
+}
+
+void PartitionMap::ShowTooltipFor(std::optional<std::size_t> row) {
+  if (row == _tooltip_row) return;
+  _tooltip_row = row;
+  if (row) {
+    SetToolTip(TooltipText(*row));
+  } else {
+    UnsetToolTip();
+  }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The map of the partitions: a strip of blocks above the list, one per row, drawn from the same
+// rows as the list. A click on a block asks for its row to be selected (EVT_PARTITION_MAP_ROW);
+// a right click asks for it too and then for the context menu (wxEVT_CONTEXT_MENU). The window
+// that owns the map does the selecting and tells the map which row is selected.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include "partition_map_layout.h"
+#include "partition_row.h"
+
+// A block was clicked: GetInt() is its row.
+wxDECLARE_EVENT(EVT_PARTITION_MAP_ROW, wxCommandEvent);
+
+// The words of the tooltips, in the window's language.
+struct PartitionMapTexts {
+  wxString size;
+  wxString offset;
+  wxString end;
+  wxString overlap;
+};
+
+class PartitionMap : public wxWindow {
+ public:
+  // Wide enough to see and to click; the selection frame still leaves the fill visible.
+  static constexpr int MIN_BLOCK_WIDTH = 10;
+
+  explicit PartitionMap(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+  void SetTexts(const PartitionMapTexts& texts);
+  // The rows the list shows, and its selected row.
+  void ShowRows(const std::vector<zonewright::PartitionRow>& rows, std::optional<std::size_t> selected);
+  void ShowSelection(std::optional<std::size_t> selected);
+
+  const std::vector<zonewright::MapBlock>& Blocks() const { return _blocks; }
+  std::optional<std::size_t> Selected() const { return _selected; }
+  // The block of `row` in client coordinates; empty when there is no such row.
+  wxRect BlockRect(std::size_t row) const;
+  std::optional<std::size_t> RowAt(const wxPoint& point) const;
+  // What the pointer shows over the block of `row`: name, size, offset, end.
+  wxString TooltipText(std::size_t row) const;
+
+  // Keyboard users choose rows in the list; the map only mirrors it.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
+ protected:
+  wxSize DoGetBestClientSize() const override;
+
+ private:
+  void LayOut();
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnRightDown(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void ChooseRow(std::size_t row);
+  void ShowTooltipFor(std::optional<std::size_t> row);
+
+  std::vector<zonewright::PartitionRow> _rows;
+  std::vector<zonewright::MapBlock> _blocks;
+  std::optional<std::size_t> _selected;
+  std::optional<std::size_t> _tooltip_row;
+  PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition"};
+};
