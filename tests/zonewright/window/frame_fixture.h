@@ -37,6 +37,7 @@ class TestFrame : public ParamFrameEx {
   using ParamFrameEx::m_button_save;
   using ParamFrameEx::m_filepicker_param;
   using ParamFrameEx::m_listCtrl_partition;
+  using ParamFrameEx::m_map_partition;
   using ParamFrameEx::m_mm_delete;
   using ParamFrameEx::m_mm_hide;
   using ParamFrameEx::m_mm_ins_backward;

@@ -1,0 +1,76 @@
+#include "screen_capture.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+
+namespace zonewright_test {
+namespace {
+
+double Linear(unsigned char channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const wxColour& colour) {
+  return 0.2126 * Linear(colour.Red()) + 0.7152 * Linear(colour.Green()) + 0.0722 * Linear(colour.Blue());
+}
+
+}  // namespace
+
+wxImage CaptureClientArea(wxWindow* window) {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->Yield(true);
+    window->Update();
+  }
+  const wxSize size = window->GetClientSize();
+  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+  wxBitmap bitmap(size);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+  }
+  return bitmap.ConvertToImage();
+}
+
+double ContrastRatio(const wxColour& a, const wxColour& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TextContrast ContrastOfText(const wxImage& image, const wxRect& area) {
+  const wxRect inside = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+  std::map<std::tuple<unsigned char, unsigned char, unsigned char>, int> counts;
+  for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
+    for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+      ++counts[{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}];
+    }
+  }
+  TextContrast result;
+  int most = 0;
+  for (const auto& [rgb, count] : counts) {
+    if (count > most) {
+      most = count;
+      result.background = wxColour(std::get<0>(rgb), std::get<1>(rgb), std::get<2>(rgb));
+    }
+  }
+  result.ink = result.background;
+  for (const auto& [rgb, count] : counts) {
+    const wxColour colour(std::get<0>(rgb), std::get<1>(rgb), std::get<2>(rgb));
+    const double ratio = ContrastRatio(colour, result.background);
+    if (ratio > result.ratio) {
+      result.ratio = ratio;
+      result.ink = colour;
+    }
+    if (ratio >= 3.0) result.ink_pixels += count;
+  }
+  return result;
+}
+
+}  // namespace zonewright_test
