@@ -1,5 +1,6 @@
 #include "screen_capture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -44,7 +45,7 @@ double ContrastRatio(const wxColour& a, const wxColour& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-TextContrast ContrastOfText(const wxImage& image, const wxRect& area) {
+std::vector<std::pair<wxColour, int>> ColoursIn(const wxImage& image, const wxRect& area) {
   const wxRect inside = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
   std::map<std::tuple<unsigned char, unsigned char, unsigned char>, int> counts;
   for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
@@ -52,17 +53,25 @@ TextContrast ContrastOfText(const wxImage& image, const wxRect& area) {
       ++counts[{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}];
     }
   }
-  TextContrast result;
-  int most = 0;
+  std::vector<std::pair<wxColour, int>> colours;
   for (const auto& [rgb, count] : counts) {
-    if (count > most) {
-      most = count;
-      result.background = wxColour(std::get<0>(rgb), std::get<1>(rgb), std::get<2>(rgb));
-    }
+    colours.emplace_back(wxColour(std::get<0>(rgb), std::get<1>(rgb), std::get<2>(rgb)), count);
   }
+  std::stable_sort(colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return colours;
+}
+
+wxColour PixelAt(const wxImage& image, const wxPoint& point) {
+  return wxColour(image.GetRed(point.x, point.y), image.GetGreen(point.x, point.y), image.GetBlue(point.x, point.y));
+}
+
+TextContrast ContrastOfText(const wxImage& image, const wxRect& area) {
+  const auto colours = ColoursIn(image, area);
+  TextContrast result;
+  if (colours.empty()) return result;
+  result.background = colours.front().first;
   result.ink = result.background;
-  for (const auto& [rgb, count] : counts) {
-    const wxColour colour(std::get<0>(rgb), std::get<1>(rgb), std::get<2>(rgb));
+  for (const auto& [colour, count] : colours) {
     const double ratio = ContrastRatio(colour, result.background);
     if (ratio > result.ratio) {
       result.ratio = ratio;

@@ -1,6 +1,9 @@
 #pragma once
 // Reading a window as the user sees it: its pixels from the X server, and how well text stands
 // out from the background it is drawn on.
+#include <utility>
+#include <vector>
+
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
@@ -10,6 +13,10 @@ namespace zonewright_test {
 
 // What the screen shows of `window`'s client area, after everything pending has been painted.
 wxImage CaptureClientArea(wxWindow* window);
+
+// The colours of `area` of `image` with their numbers of pixels, the most frequent first.
+std::vector<std::pair<wxColour, int>> ColoursIn(const wxImage& image, const wxRect& area);
+wxColour PixelAt(const wxImage& image, const wxPoint& point);
 
 // The contrast ratio of two colours as WCAG 2 defines it: 1 (the same) to 21 (black and white).
 // 4.5 is what normal text needs.
