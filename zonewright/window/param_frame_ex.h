@@ -13,8 +13,8 @@
 #include "forms.h"
 #include "interface_texts.h"
 #include "partition_editing.h"
-#include "partition_row.h"
 #include "partition_map.h"
+#include "partition_row.h"
 
 class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
  public:
