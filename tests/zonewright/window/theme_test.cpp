@@ -73,8 +73,10 @@ TEST_F(ThemeTest, EveryRowOfTheListStandsOutFromItsBackground) {
 }
 
 // The check itself sees the fault it guards against: in the dark theme, the theme's own text
-// colour on a white row is all but invisible.
-TEST_F(ThemeTest, TheThemesTextColourOnAWhiteRowIsCaughtInTheDarkTheme) {
+// colour on a white row is all but invisible. Run only in the dark theme.
+using DarkThemeTest = ThemeTest;
+
+TEST_F(DarkThemeTest, TheThemesTextColourOnAWhiteRowIsCaught) {
   if (!DarkThemeRequested()) GTEST_SKIP() << "only the dark theme draws light text";
   wxListCtrl* list = frame_->m_listCtrl_partition;
   list->SetItemTextColour(0, list->GetForegroundColour());
