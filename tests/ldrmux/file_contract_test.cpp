@@ -321,6 +321,9 @@ running_child start_child(const std::vector<std::string>& args, bool named_tempo
   if (pid == 0) {
     ::close(fds[0]);
     ::dup2(fds[1], STDOUT_FILENO);
+    // A background job starts with SIGINT ignored, and the program rightly keeps a signal that its
+    // caller ignores; the cases here are a user's Ctrl+C, kill and closed pipe, so the defaults.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
     ::alarm(TIMEOUT);
     qv::use_named_temporaries(named_temporaries);
     run_ldrmux(args, {std::cout, std::cerr});
