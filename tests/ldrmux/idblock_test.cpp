@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
-#include <sstream>
 
 #include "idblock.h"
 #include "image_format.h"
@@ -46,10 +45,10 @@ TEST(IdBlock, TwoImagesByteByByte) {
     temp_dir dir;
     write_bytes(dir / "a.bin", first);
     write_bytes(dir / "b.bin", second);
-    std::ostringstream out;
+    std::vector<std::string> said;
     ASSERT_TRUE(create_new_idblock({(dir / "a.bin").string(), (dir / "b.bin").string()}, c.keep_cert, c.hash_type,
-                                   (dir / "head.bin").string(), out));
-    EXPECT_EQ(out.str(), "");
+                                   (dir / "head.bin").string(), [&](const std::string& line) { said.push_back(line); }));
+    EXPECT_EQ(said, std::vector<std::string>{});
     const auto block = read_bytes(dir / "head.bin");
     ASSERT_EQ(block.size(), 2048u);
     const digest_kind kind = digest_kind_of(c.hash_type);

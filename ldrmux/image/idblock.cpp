@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "file_names.h"
 #include "image_format.h"
 #include "le_codec.h"
 #include "messages.h"
-#include "report.h"
+#include "message_format.h"
 
 namespace ldr {
 namespace {
@@ -42,11 +41,6 @@ void store_digest(std::span<std::uint8_t> block, std::size_t offset, digest_kind
   std::copy(digest->begin(), digest->end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-std::string head_path(const std::string& stage_path, const char* file_name) {
-  // Beside the stage, in the user's own spelling of its directory.
-  return std::string(directory_part(stage_path, HOST_NAME_RULES)) + file_name;
-}
-
 // The index of the first image whose size or offset in sectors does not fit its 16 bits.
 std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> sizes, bool keep_cert) {
   std::uint64_t offset = keep_cert ? HEAD_SECTORS + CERT_SECTORS : HEAD_SECTORS;
@@ -56,31 +50,6 @@ std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> 
     offset += sectors;
   }
   return std::nullopt;
-}
-
-// An existing head is always replaced, never reused: the new block takes its place in one step.
-result<void> create_head_file(const std::vector<std::string>& images, const pack_job& job, const std::string& path,
-                              std::ostream& out) {
-  if (auto created = create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, out); !created) {
-    return created;
-  }
-  if (qv::probe_path(path_from_utf8(path)).kind != qv::path_kind::regular) {
-    return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
-  }
-  return {};
-}
-
-// A listed stage that is the very file a created head replaces would be lost before it is packed.
-result<void> check_head_is_no_stage(const pack_job& job, const std::string& head) {
-  for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
-    for (const auto& stage : *list) {
-      std::error_code ec;
-      if (path_from_utf8(stage) == path_from_utf8(head) || fs::equivalent(path_from_utf8(stage), path_from_utf8(head), ec)) {
-        return fail(format_message(msg::HEAD_IS_STAGE, escaped(head).c_str(), escaped(stage).c_str()));
-      }
-    }
-  }
-  return {};
 }
 
 // The images of a block, read whole after their sizes were found to fit its 16-bit sector counts.
@@ -189,46 +158,20 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
 }
 
 result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
-                                const std::string& hash_type, const std::string& out_image, std::ostream& out) {
-  auto contents = read_block_images(in_files, keep_cert);
-  if (!contents) return fail(contents.error());
-  const std::vector<std::span<const std::uint8_t>> images(contents->begin(), contents->end());
+                                const std::string& hash_type, const std::string& out_image, const line_sink& say) {
+  const auto contents = LDR_TRY(read_block_images(in_files, keep_cert));
+  const std::vector<std::span<const std::uint8_t>> images(contents.begin(), contents.end());
   std::vector<std::string> digest_errors;
   auto block = build_new_idb(images, keep_cert, digest_kind_of(hash_type), digest_errors);
   if (!block) return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[block.error()]).c_str()));
-  for (const auto& error : digest_errors) say(out, format_message(msg::DIGEST_ERROR, error.c_str()));
+  for (const auto& error : digest_errors) say(format_message(msg::DIGEST_ERROR, error.c_str()));
   // The block is a new file, whatever stood at its name: nothing is written through a link there.
   const fs::path target = path_from_utf8(out_image);
-  auto dir = qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path("."));
-  if (!dir) return fail(dir.error());
-  auto file = atomic_file::create_entry(*dir, utf8_from_path(target.filename()));
-  if (!file) return fail(file.error());
-  if (auto written = file->write(*block); !written) return written;
-  return file->commit();
+  const auto dir = LDR_TRY(qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path(".")));
+  auto file = LDR_TRY(atomic_file::create_entry(dir, utf8_from_path(target.filename())));
+  LDR_TRY(file.write(*block));
+  return file.commit();
 }
 
-result<void> create_pack_heads(pack_job& job, std::ostream& out) {
-  if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
-  if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
-
-  const std::string usb_head = head_path(job.in_entry471.front(), "UsbHead.bin");
-  const std::string flash_head = head_path(job.in_loader_entry.front(), "FlashHead.bin");
-  if (auto checked = check_head_is_no_stage(job, usb_head); !checked) return checked;
-  if (auto checked = check_head_is_no_stage(job, flash_head); !checked) return checked;
-
-  std::vector<std::string> usb_images{job.in_entry471.front()};
-  if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());
-  if (auto created = create_head_file(usb_images, job, usb_head, out); !created) return created;
-
-  const std::size_t flash_count = std::min<std::size_t>(2, job.in_loader_entry.size());
-  const std::vector<std::string> flash_images(job.in_loader_entry.begin(),
-                                              job.in_loader_entry.begin() + static_cast<std::ptrdiff_t>(flash_count));
-  if (auto created = create_head_file(flash_images, job, flash_head, out); !created) return created;
-
-  job.in_entry471.insert(job.in_entry471.begin(), usb_head);
-  const std::size_t at = std::min<std::size_t>(2, job.in_loader_entry.size());
-  job.in_loader_entry.insert(job.in_loader_entry.begin() + static_cast<std::ptrdiff_t>(at), flash_head);
-  return {};
-}
 
 }  // namespace ldr

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "report.h"
+#include "message_format.h"
 
 namespace ldr {
 namespace {

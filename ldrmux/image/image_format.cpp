@@ -3,7 +3,7 @@
 #include "cipher.h"
 #include "le_codec.h"
 #include "messages.h"
-#include "report.h"
+#include "message_format.h"
 
 namespace ldr {
 namespace {
@@ -271,6 +271,24 @@ std::array<entry_group, 3> entry_groups(const loader_header& header) {
   return {{{stage_kind::k471, header.entry471_count, header.entry471_offset},
            {stage_kind::k472, header.entry472_count, header.entry472_offset},
            {stage_kind::loader, header.loader_count, header.loader_offset}}};
+}
+
+std::int32_t entry_type_of(stage_kind kind) {
+  switch (kind) {
+    case stage_kind::k471: return ENTRY471;
+    case stage_kind::k472: return ENTRY472;
+    case stage_kind::loader: return ENTRYLOADER;
+  }
+  return 0;
+}
+
+void set_entry_groups(loader_header& header, std::size_t count_471, std::size_t count_472, std::size_t loader_count) {
+  header.entry471_count = static_cast<std::uint8_t>(count_471);
+  header.entry472_count = static_cast<std::uint8_t>(count_472);
+  header.loader_count = static_cast<std::uint8_t>(loader_count);
+  header.entry471_offset = HEAD_SIZE;
+  header.entry472_offset = static_cast<std::uint32_t>(HEAD_SIZE + ENTRY_SIZE * count_471);
+  header.loader_offset = static_cast<std::uint32_t>(header.entry472_offset + ENTRY_SIZE * count_472);
 }
 
 result<image_layout> decode_layout(const image_reader& image) {

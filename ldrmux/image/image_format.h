@@ -146,6 +146,13 @@ struct entry_group {
 };
 std::array<entry_group, 3> entry_groups(const loader_header& header);
 
+// The entry type that records a stage of each kind.
+std::int32_t entry_type_of(stage_kind kind);
+
+// Fills the count and offset fields of the three kinds for the given numbers of stages, their
+// entries laid out in table order right after the header.
+void set_entry_groups(loader_header& header, std::size_t count_471, std::size_t count_472, std::size_t loader_count);
+
 // The three checks every reader makes: tag, format version, checksum. Fails with the message.
 result<void> check_image(const image_reader& image);
 result<void> check_image(std::span<const std::uint8_t> image);

@@ -19,24 +19,22 @@ constexpr option_def info_options[] = {
 constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader", false, info_options};
 
 // Read as unpack reads it: opened without blocking, then a piece at a time.
-image_report read_and_describe(const std::string& loader) {
-  if (auto missing = missing_path_message({loader})) return unreadable_image(*missing);
+result<image_report> read_and_describe(const std::string& loader) {
+  LDR_TRY(check_path_exists(loader));
   if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
-    return unreadable_image(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
+    return fail(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
   }
-  auto image = qv::input_file::open(path_from_utf8(loader));
-  if (!image) return unreadable_image(image.error());
-  return describe_image(file_image(*image));
+  const auto image = LDR_TRY(qv::input_file::open(path_from_utf8(loader)));
+  return describe_image(file_image(image));
 }
-
-}  // namespace
 
 command_status run_info(command_args args, command_io io) {
   auto options = parse_options(info_parser, args, io);
   if (!options) return options.error();
   if (!options->has("loader")) return usage_error(info_parser, io, msg::INFO_LOADER_MISSING);
   const std::string loader = *options->value("loader");
-  const image_report report = read_and_describe(loader);
+  auto described = read_and_describe(loader);
+  const image_report report = described ? std::move(*described) : unreadable_image(described.error());
   if (options->has("json")) {
     say(io.out, report_json(report));
   } else {
@@ -45,5 +43,9 @@ command_status run_info(command_args args, command_io io) {
   }
   return report.ok() ? command_status::finished : command_status::check_failed;
 }
+
+}  // namespace
+
+const command_row info_command{"info", run_info, nullptr, nullptr, {}, {}, nullptr, nullptr};
 
 }  // namespace ldr

@@ -1,6 +1,6 @@
 #pragma once
-// Printing message lines: every message of a command is one line on its output stream.
-#include <ostream>
+// The message lines of ldrmux as text: fixed message texts filled in, and texts from outside made
+// safe to show on one line. Printing them is the command line's business.
 #include <string>
 
 #include "message_text.h"
@@ -17,8 +17,6 @@ namespace ldr {
 
 // printf-style formatting of a fixed message text.
 std::string format_message(const char* format, ...) __attribute__((format(LDR_PRINTF_FORMAT, 1, 2)));
-
-inline void say(std::ostream& out, const std::string& line) { out << line << '\n' << std::flush; }
 
 // A text from outside (an argument, a path from a job file, a stage name from an image) made safe
 // to print on one line: control characters are escaped.

@@ -4,6 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "message_format.h"
+#include "messages.h"
+
 namespace ldr {
 namespace {
 
@@ -86,6 +89,18 @@ std::int64_t convert_loader_ver(const std::string& ver) {
   std::uint32_t minor = 0;
   if (!read_decimal(major_text, major) || !read_decimal(minor_text, minor)) return INVALID_CODE;
   return static_cast<std::uint32_t>((major << 8) + minor);
+}
+
+result<std::uint32_t> chip_code(const std::string& chip) {
+  const std::int64_t code = convert_chip(chip);
+  if (code == INVALID_CODE) return fail(format_message(msg::INVALID_CHIP, escaped(chip).c_str()));
+  return static_cast<std::uint32_t>(code);
+}
+
+result<std::uint32_t> loader_version_code(const std::string& ver) {
+  const std::int64_t code = convert_loader_ver(ver);
+  if (code == INVALID_CODE) return fail(format_message(msg::INVALID_LOADER_VER, escaped(ver).c_str()));
+  return static_cast<std::uint32_t>(code);
 }
 
 }  // namespace ldr

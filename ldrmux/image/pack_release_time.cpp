@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "messages.h"
-#include "report.h"
+#include "message_format.h"
 
 namespace ldr {
 namespace {

@@ -9,13 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ldr_types.h"
-#include "pack_job.h"
 #include "sha2.h"
 
 namespace ldr {
@@ -73,11 +71,8 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
                                   digest_kind kind, std::vector<std::string>& digest_errors);
 
 // Reads the image files and writes their block to `out_image` (creating or replacing it).
-// Digest errors are printed as "error:%s"; the block is still written.
+// Digest errors are said as "error:%s"; the block is still written.
 result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
-                                const std::string& hash_type, const std::string& out_image, std::ostream& out);
-
-// Creates UsbHead.bin and FlashHead.bin for a pack job and adds them to its stage lists.
-result<void> create_pack_heads(pack_job& job, std::ostream& out);
+                                const std::string& hash_type, const std::string& out_image, const line_sink& say);
 
 }  // namespace ldr

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "ldr_types.h"
+
 namespace ldr {
 
 inline constexpr std::int64_t INVALID_CODE = -1;
@@ -15,6 +17,11 @@ std::int64_t convert_chip(const std::string& chip);
 
 // A version "major.minor", both decimal: (major << 8) + minor, masked to 32 bits. −1 when invalid.
 std::int64_t convert_loader_ver(const std::string& ver);
+
+// The same as results for the commands: "invalid chip %s" and "invalid loader ver %s" with the
+// text as given.
+result<std::uint32_t> chip_code(const std::string& chip);
+result<std::uint32_t> loader_version_code(const std::string& ver);
 
 // The name of a chip family code from the family table ("QVru" for 0x60), a name that
 // convert_chip turns back into the code; none for codes outside the table.

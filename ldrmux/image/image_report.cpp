@@ -7,7 +7,7 @@
 #include "cipher.h"
 #include "le_codec.h"
 #include "messages.h"
-#include "report.h"
+#include "message_format.h"
 
 namespace ldr {
 namespace {

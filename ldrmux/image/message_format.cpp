@@ -1,4 +1,4 @@
-#include "report.h"
+#include "message_format.h"
 
 #include <cstdarg>
 #include <cstdio>

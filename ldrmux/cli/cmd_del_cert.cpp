@@ -1,0 +1,34 @@
+// ldrmux del_cert: cuts the certificate off an image's FlashHead stage.
+#include "cert_stage.h"
+#include "command.h"
+#include "loader_file.h"
+#include "message_format.h"
+#include "messages.h"
+#include "options.h"
+
+namespace ldr {
+namespace {
+
+constexpr option_def del_cert_options[] = {
+    {"loader", arity::one, "qvloader"},
+};
+constexpr parser_def del_cert_parser{"ldrmux del_cert", "delete cert from qvloader", false, del_cert_options};
+constexpr const char* del_cert_inputs[] = {"loader"};
+
+// An image without a certificate is left untouched.
+result<void> del_cert(const parsed_options& options, const line_sink& say) {
+  const std::string loader = *options.value("loader");
+  say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
+  const auto image = LDR_TRY(open_image_to_change(loader));
+  const file_image source(image);
+  const auto edit = LDR_TRY(plan_cert_delete(source));
+  if (!edit) return check_image_crc(source);
+  return replace_with_edit(image, *edit);
+}
+
+}  // namespace
+
+const command_row del_cert_command{"del_cert", nullptr, &del_cert_parser, msg::DEL_CERT_START,
+                                   del_cert_inputs, del_cert_inputs, del_cert, msg::DEL_CERT_OK};
+
+}  // namespace ldr

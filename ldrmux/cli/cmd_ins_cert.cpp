@@ -1,0 +1,50 @@
+// ldrmux ins_cert: stores a certificate after the ID block of an image's FlashHead stage.
+#include <algorithm>
+
+#include "cert_stage.h"
+#include "command.h"
+#include "loader_file.h"
+#include "message_format.h"
+#include "messages.h"
+#include "options.h"
+
+namespace ldr {
+namespace {
+
+constexpr option_def ins_cert_options[] = {
+    {"loader", arity::one, "qvloader"},
+    {"cert", arity::one, "CA cert"},
+};
+constexpr parser_def ins_cert_parser{"ldrmux ins_cert", "insert cert into qvloader", false, ins_cert_options};
+constexpr const char* ins_cert_inputs[] = {"loader", "cert"};
+
+// The certificate is judged by its first bytes and its size before it is read whole.
+result<byte_vector> read_cert(const qv::input_file& cert) {
+  byte_vector first(static_cast<std::size_t>(std::min<std::uint64_t>(cert.size(), CERT_TAG_SIZE)));
+  LDR_TRY(cert.read_at(0, first));
+  LDR_TRY(check_cert(first, cert.size()));
+  byte_vector whole(CERT_SIZE);
+  LDR_TRY(cert.read_at(0, whole));
+  return whole;
+}
+
+result<void> ins_cert(const parsed_options& options, const line_sink& say) {
+  const std::string loader = *options.value("loader");
+  const std::string cert_path = *options.value("cert");
+  say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
+  say(format_message(msg::CERT_LINE, escaped(cert_path).c_str()));
+  const auto image = LDR_TRY(open_image_to_change(loader));
+  const auto cert_file = LDR_TRY(qv::input_file::open(path_from_utf8(cert_path)));
+  const file_image source(image);
+  LDR_TRY(check_image_tag(source));
+  const auto cert = LDR_TRY(read_cert(cert_file));
+  const auto edit = LDR_TRY(plan_cert_insert(source, cert));
+  return replace_with_edit(image, edit);
+}
+
+}  // namespace
+
+const command_row ins_cert_command{"ins_cert", nullptr, &ins_cert_parser, msg::INS_CERT_START,
+                                   ins_cert_inputs, ins_cert_inputs, ins_cert, msg::INS_CERT_OK};
+
+}  // namespace ldr

@@ -1,0 +1,110 @@
+// ldrmux pack: builds a loader image from stage files, described by options or by a job file.
+// The job is read, the ID blocks it asks for are created, the stage files are probed once, the
+// image is planned whole, and only then is it written.
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "codes.h"
+#include "command.h"
+#include "command_checks.h"
+#include "file_io.h"
+#include "pack_heads.h"
+#include "message_format.h"
+#include "messages.h"
+#include "options.h"
+#include "pack_job.h"
+#include "pack_job_file.h"
+#include "pack_plan.h"
+#include "pack_release_time.h"
+#include "pack_writer.h"
+#include "program_clock.h"
+#include "report.h"
+
+namespace ldr {
+namespace {
+
+constexpr const char* hash_choices[] = {"sha256", "sha512"};
+constexpr option_def pack_options[] = {
+    {"chip", arity::one, "chip id like as QV7085"},
+    {"loader_ver", arity::one, "version like as xx.xx"},
+    {"entry_471", arity::one_or_more, "usually ddr init code"},
+    {"entry_472", arity::one_or_more, "usually usbplug"},
+    {"entry_loader", arity::one_or_more, "usually flashdata flashboot flashhead"},
+    {"create_head", arity::flag, "create head for new idb"},
+    {"rc4_off", arity::flag, "close loader rc4"},
+    {"rc4_471_off", arity::flag, "close 471 rc4"},
+    {"keep_cert", arity::flag, "keep cert reserved"},
+    {"hash_type", arity::one, "hash for new idb", hash_choices},
+    {"output", arity::one, "loader filepath"},
+};
+constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options};
+constexpr const char* pack_needed[] = {"chip", "loader_ver", "entry_471", "entry_loader", "output"};
+
+result<pack_job> job_from_options(const parsed_options& options) {
+  LDR_TRY(check_needed_options(options, pack_needed));
+  pack_job job;
+  job.in_chip_str = *options.value("chip");
+  job.in_verion_str = *options.value("loader_ver");
+  job.in_entry471 = options.values("entry_471");
+  job.in_entry472 = options.values("entry_472");
+  job.in_loader_entry = options.values("entry_loader");
+  job.need_create_head = options.has("create_head");
+  job.in_rc4_flag = options.has("rc4_off") ? 1 : 0;
+  job.in_471_rc4 = options.has("rc4_471_off") ? 1 : 0;
+  job.keep_sec_cert = options.has("keep_cert");
+  job.hash_type = options.value("hash_type").value_or("sha256");
+  job.in_output = *options.value("output");
+  return job;
+}
+
+result<void> pack_loader(const pack_job& given, const release_time& release, const line_sink& progress,
+                         const line_sink& say) {
+  LDR_TRY(qv::check_output_path(path_from_utf8(given.in_output)));
+  pack_job job = given;
+  if (job.need_create_head) job = with_heads(job, LDR_TRY(create_pack_heads(job, say)));
+  if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
+  progress(msg::PACK_START);
+  const pack_header_values values{LDR_TRY(chip_code(job.in_chip_str)), LDR_TRY(loader_version_code(job.in_verion_str)),
+                                  release};
+  const auto stages = LDR_TRY(stages_of(job));
+  auto opened = open_stages(stages);
+  const auto plan = LDR_TRY(plan_pack(job, values, stages, opened.probes));
+  LDR_TRY(write_pack(plan, opened, job.in_output, progress));
+  const std::string image_name = utf8_from_path(path_from_utf8(job.in_output).filename());
+  say(format_message(msg::PACK_OK, escaped(image_name).c_str(), seconds_since_program_start()));
+  return {};
+}
+
+result<pack_job> job_from_file(const std::string& path) {
+  auto job = read_pack_job_file(path);
+  if (!job) return fail(format_message(msg::INI_EXCEPTION, escaped(job.error()).c_str()));
+  return job;
+}
+
+command_status run_pack(command_args args, command_io io) {
+  std::optional<parsed_options> options;
+  if (!is_job_file_invocation(args)) {
+    auto parsed = parse_options(pack_parser, args, io);
+    if (!parsed) return parsed.error();
+    options = std::move(*parsed);
+  }
+  const auto packed = [&]() -> result<void> {
+    const auto job = LDR_TRY(options ? job_from_options(*options) : job_from_file(args.front()));
+    // The release time is checked before anything is written, the ID blocks included.
+    const auto release = LDR_TRY(pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
+    const bool quiet = job.input_from_ini;  // a job file packs with only its result and failures
+    const line_sink progress = [&](const std::string& line) {
+      if (!quiet) say(io.out, line);
+    };
+    return pack_loader(job, release, progress, printing_to(io.out));
+  }();
+  if (!packed) say(io.out, packed.error());
+  return command_status::finished;
+}
+
+}  // namespace
+
+const command_row pack_command{"pack", run_pack, nullptr, nullptr, {}, {}, nullptr, nullptr};
+
+}  // namespace ldr

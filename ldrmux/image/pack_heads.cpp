@@ -1,0 +1,73 @@
+#include "pack_heads.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "file_names.h"
+#include "idblock.h"
+#include "message_format.h"
+#include "messages.h"
+
+namespace ldr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string head_path(const std::string& stage_path, const char* file_name) {
+  // Beside the stage, in the user's own spelling of its directory.
+  return std::string(directory_part(stage_path, HOST_NAME_RULES)) + file_name;
+}
+
+// An existing head is always replaced, never reused: the new block takes its place in one step.
+result<void> create_head_file(const std::vector<std::string>& images, const pack_job& job, const std::string& path,
+                              const line_sink& say) {
+  LDR_TRY(create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, say));
+  if (qv::probe_path(path_from_utf8(path)).kind != qv::path_kind::regular) {
+    return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
+  }
+  return {};
+}
+
+// A listed stage that is the very file a created head replaces would be lost before it is packed.
+result<void> check_head_is_no_stage(const pack_job& job, const std::string& head) {
+  for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
+    for (const auto& stage : *list) {
+      std::error_code ec;
+      if (path_from_utf8(stage) == path_from_utf8(head) || fs::equivalent(path_from_utf8(stage), path_from_utf8(head), ec)) {
+        return fail(format_message(msg::HEAD_IS_STAGE, escaped(head).c_str(), escaped(stage).c_str()));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say) {
+  if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
+  if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
+
+  const pack_heads heads{head_path(job.in_entry471.front(), "UsbHead.bin"),
+                         head_path(job.in_loader_entry.front(), "FlashHead.bin")};
+  LDR_TRY(check_head_is_no_stage(job, heads.usb_head));
+  LDR_TRY(check_head_is_no_stage(job, heads.flash_head));
+
+  std::vector<std::string> usb_images{job.in_entry471.front()};
+  if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());
+  LDR_TRY(create_head_file(usb_images, job, heads.usb_head, say));
+
+  const auto flash_count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, job.in_loader_entry.size()));
+  const std::vector<std::string> flash_images(job.in_loader_entry.begin(), job.in_loader_entry.begin() + flash_count);
+  LDR_TRY(create_head_file(flash_images, job, heads.flash_head, say));
+  return heads;
+}
+
+pack_job with_heads(pack_job job, const pack_heads& heads) {
+  job.in_entry471.insert(job.in_entry471.begin(), heads.usb_head);
+  const auto at = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, job.in_loader_entry.size()));
+  job.in_loader_entry.insert(job.in_loader_entry.begin() + at, heads.flash_head);
+  return job;
+}
+
+}  // namespace ldr

@@ -1,0 +1,26 @@
+#pragma once
+// The ID blocks a pack creates when its job asks for them (--create_head, NEWIDB): a step of the
+// pack that writes the two block files and says where they are; the job is changed by the caller.
+#include <string>
+
+#include "ldr_types.h"
+#include "pack_job.h"
+
+namespace ldr {
+
+struct pack_heads {
+  std::string usb_head;    // UsbHead.bin beside the first 471 stage: the first 471 and 472 stages
+  std::string flash_head;  // FlashHead.bin beside the first loader stage: the first two loader stages
+};
+
+// Writes both blocks, replacing whatever stood at their paths, with the job's keep_sec_cert and
+// hash_type. Fails when the job has no 471 or no loader stage, when a block would replace a listed
+// stage, and with "Failed to create X" when no regular file is there afterwards. Digest errors are
+// said as "error:%s". The blocks stay on disk whatever becomes of the pack.
+result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say);
+
+// The job with the blocks among its stages: UsbHead.bin in front of the 471 stages, FlashHead.bin
+// third among the loader stages (last when there are fewer than two).
+pack_job with_heads(pack_job job, const pack_heads& heads);
+
+}  // namespace ldr

@@ -1,0 +1,83 @@
+#include "pack_plan.h"
+
+#include "message_format.h"
+#include "messages.h"
+
+namespace ldr {
+namespace {
+
+constexpr const char* LOADER_NAMES[MAX_LOADER_STAGES] = {"FlashData", "FlashBoot", "FlashHead"};
+
+// A 471 or 472 stage is named after its file, up to the first ".".
+std::string stage_name_of(const std::string& path) {
+  const std::string base = utf8_from_path(path_from_utf8(path).filename());
+  return base.substr(0, base.find('.'));
+}
+
+// 0x53 when any loader stage file begins with one of the signed-stage magics.
+result<std::uint8_t> sign_flag_of(std::span<const job_stage> stages, std::span<const result<stage_probe>> probes) {
+  std::uint8_t flag = 0;
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    if (stages[i].kind != stage_kind::loader) continue;
+    if (!probes[i]) return fail(probes[i].error());
+    const auto word = probes[i]->first_word;
+    if (word == SECURE_TAG || word == SECURE_TAG_QVSS) flag = SIGN_FLAG_SIGNED;
+  }
+  return flag;
+}
+
+// Each stage's data follows the entry table and the stage before it, padded to whole pages.
+result<std::vector<planned_stage>> lay_out(std::span<const job_stage> stages, std::span<const result<stage_probe>> probes) {
+  std::vector<planned_stage> planned;
+  std::uint64_t offset = HEAD_SIZE + ENTRY_SIZE * stages.size();
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    if (!probes[i]) return fail(probes[i].error());
+    const std::uint64_t data_size = align(probes[i]->size, PAGE_SIZE);
+    if (offset + data_size + CRC_SIZE > UINT32_MAX) return fail(msg::IMAGE_TOO_LARGE);
+    loader_entry entry;
+    entry.type = entry_type_of(stages[i].kind);
+    entry.name = stages[i].name;
+    entry.data_offset = static_cast<std::uint32_t>(offset);
+    entry.data_size = static_cast<std::uint32_t>(data_size);
+    planned.push_back({stages[i].kind, stages[i].path, entry});
+    offset += data_size;
+  }
+  return planned;
+}
+
+}  // namespace
+
+result<std::vector<job_stage>> stages_of(const pack_job& job) {
+  if (job.in_entry471.size() > MAX_STAGES_OF_A_KIND) return fail(format_message(msg::TOO_MANY_STAGES, "471"));
+  if (job.in_entry472.size() > MAX_STAGES_OF_A_KIND) return fail(format_message(msg::TOO_MANY_STAGES, "472"));
+  std::vector<job_stage> stages;
+  const auto add = [&](stage_kind kind, const std::string& path, const std::string& name) -> result<void> {
+    auto units = encode_name(name);
+    if (!units) return fail(format_message(msg::NAME_NOT_STORABLE, escaped(path).c_str()));
+    stages.push_back({kind, path, *units});
+    return {};
+  };
+  for (const auto& path : job.in_entry471) LDR_TRY(add(stage_kind::k471, path, stage_name_of(path)));
+  for (const auto& path : job.in_entry472) LDR_TRY(add(stage_kind::k472, path, stage_name_of(path)));
+  for (std::size_t i = 0; i < job.in_loader_entry.size() && i < MAX_LOADER_STAGES; ++i) {
+    LDR_TRY(add(stage_kind::loader, job.in_loader_entry[i], LOADER_NAMES[i]));
+  }
+  return stages;
+}
+
+result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const job_stage> stages,
+                            std::span<const result<stage_probe>> probes) {
+  const auto sign_flag = LDR_TRY(sign_flag_of(stages, probes));
+  loader_header h;
+  h.tag = job.need_create_head || job.in_loader_entry.size() > 2 ? LDR_TAG : BOOT_TAG;
+  h.version = values.version;
+  h.release = values.release;
+  h.chip = static_cast<std::int32_t>(values.chip);
+  set_entry_groups(h, job.in_entry471.size(), job.in_entry472.size(), job.in_loader_entry.size());
+  h.sign_flag = sign_flag;
+  h.rc4_flag = static_cast<std::uint8_t>(job.in_rc4_flag);
+  h.rc4_471_flag = static_cast<std::uint8_t>(job.in_471_rc4);
+  return pack_plan{h, lay_out(stages, probes), job.in_471_rc4 == 1};
+}
+
+}  // namespace ldr

@@ -1,0 +1,25 @@
+#pragma once
+// The pack job from an INI-style job file.
+#include <span>
+#include <string>
+
+#include "ini_reader.h"
+#include "ldr_types.h"
+#include "pack_job.h"
+
+namespace ldr {
+
+// True when the arguments after the command word name a job file: exactly one argument, a file
+// or directory exists at that path, and its last component ends with ".ini" in any letter case.
+bool is_job_file_invocation(std::span<const std::string> args);
+
+// The pack job a job file describes (input_from_ini set). On failure the error is the reader's
+// text naming the missing section or key or the faulty value; the caller wraps it in "read ini
+// exception,%s!".
+result<pack_job> pack_job_from_ini(const ini_reader& ini);
+
+// Reads the job file at `path` into a pack job, as above; a syntax error names the faulty line. A
+// file that exists but cannot be opened reads as empty.
+result<pack_job> read_pack_job_file(const std::string& path);
+
+}  // namespace ldr
