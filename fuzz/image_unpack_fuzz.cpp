@@ -1,17 +1,18 @@
-// Loader images from anywhere: the checks, the header and entry decoding, a whole unpack into a
-// scratch directory, and info in both forms. Every file the unpack writes must lie directly in its
-// output directory; info's JSON must parse and name a problem whenever its status says the image
-// failed a check.
+// Loader images from anywhere: the checks, the header and entry decoding, the unpack plan and what
+// its writer would write, and info's report in both forms, all in memory. Every file the plan names
+// must lie directly in the output directory and every range it reads must lie within the image;
+// info's JSON must parse and name a problem whenever the report says the image failed a check.
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cipher.h"
-#include "command.h"
 #include "fuzz_support.h"
 #include "image_format.h"
+#include "image_report.h"
+#include "image_report_format.h"
 #include "le_codec.h"
+#include "unpack_plan.h"
 
 namespace {
 
@@ -26,48 +27,42 @@ std::vector<std::uint8_t> image_from(const std::uint8_t* data, std::size_t size)
   return image;
 }
 
-void check_only_direct_files(const std::filesystem::path& out) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(fuzz::scratch_dir())) {
-    const auto& path = entry.path();
-    if (path == out || path.filename() == "loader.img") continue;
-    fuzz::require(path.parent_path() == out && entry.is_regular_file(), "unpack wrote outside its output directory");
+// A name that the writer creates inside the output directory: one plain component.
+bool is_direct_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+// What the writer does with each planned file, short of the disk: read its range, decipher it.
+void check_unpack_plan(const std::vector<std::uint8_t>& image, ldr::name_rules rules) {
+  const ldr::memory_image source(image);
+  const auto plan = ldr::plan_unpack(source, rules);
+  if (!plan) return;
+  std::vector<std::uint8_t> buffer;
+  for (const auto& file : plan->files) {
+    if (file.file_name) fuzz::require(is_direct_file_name(*file.file_name), "unpack would write outside its output directory");
+    fuzz::require(file.offset + file.size <= image.size(), "unpack would read past the end of the image");
+    buffer.resize(static_cast<std::size_t>(file.size));
+    fuzz::require(source.read_at(file.offset, buffer).has_value(), "a planned range cannot be read");
+    ldr::stage_cipher(file.kind, plan->plain_471_472).apply(buffer);
   }
 }
 
-void check_info(const std::string& loader) {
-  std::ostringstream text, json_text, errors;
-  const std::vector<std::string> args = {"--loader", loader};
-  const std::vector<std::string> json_args = {"--loader", loader, "--json"};
-  const auto text_status = ldr::run_info(args, {text, errors});
-  const auto json_status = ldr::run_info(json_args, {json_text, errors});
-  fuzz::require(text_status == json_status, "info's two forms ended differently");
-  fuzz::require(json_status != ldr::command_status::bad_usage && errors.str().empty(), "info refused its arguments");
-  const auto report = nlohmann::json::parse(json_text.str(), nullptr, false);
-  fuzz::require(report.is_object(), "info --json printed no JSON object");
-  fuzz::require(report.contains("problems") && report["problems"].is_array(), "info --json has no problem list");
-  const bool failed = json_status == ldr::command_status::check_failed;
-  fuzz::require(failed == !report["problems"].empty(), "info's status and its problem list disagree");
+void check_info(const std::vector<std::uint8_t>& image) {
+  const auto report = ldr::describe_image(ldr::memory_image(image));
+  (void)ldr::report_lines(report);
+  const auto json = nlohmann::json::parse(ldr::report_json(report), nullptr, false);
+  fuzz::require(json.is_object(), "info --json printed no JSON object");
+  fuzz::require(json.contains("problems") && json["problems"].is_array(), "info --json has no problem list");
+  fuzz::require(report.ok() == json["problems"].empty(), "info's verdict and its problem list disagree");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto image = image_from(data, size);
-  if (ldr::check_image(image)) {
-    if (auto layout = ldr::decode_layout(image)) {
-      for (const auto& located : layout->entries) (void)ldr::decode_name(located.entry.name);
-    }
-  }
-
-  fuzz::clear_scratch();
-  const auto out = fuzz::scratch_dir() / "out";
-  std::filesystem::create_directory(out);
-  fuzz::write_file(fuzz::scratch_dir() / "loader.img", image);
-  const std::vector<std::string> args = {"--loader", (fuzz::scratch_dir() / "loader.img").string(), "--output",
-                                         out.string()};
-  std::ostringstream messages;
-  ldr::run_unpack(args, {messages, messages});
-  check_only_direct_files(out);
-  check_info((fuzz::scratch_dir() / "loader.img").string());
+  check_unpack_plan(image, ldr::name_rules::posix);
+  check_unpack_plan(image, ldr::name_rules::windows);
+  check_info(image);
   return 0;
 }
