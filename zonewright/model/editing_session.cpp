@@ -1,6 +1,9 @@
 #include "editing_session.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "parameter_file.h"
 
 namespace zonewright {
 namespace {
@@ -9,64 +12,147 @@ namespace {
 // empty table are bounded.
 std::size_t CostOf(const std::vector<PartitionRow>& rows) { return rows.size() + 1; }
 
+// The change from `before` to `after`: the rows the two share at either end stay as they are.
+RowChange ChangeBetween(const std::vector<PartitionRow>& before, const std::vector<PartitionRow>& after,
+                        std::optional<std::size_t> selection) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t first = 0;
+  while (first < shorter && before[first] == after[first]) ++first;
+  std::size_t shared_tail = 0;
+  while (first + shared_tail < shorter &&
+         before[before.size() - 1 - shared_tail] == after[after.size() - 1 - shared_tail]) {
+    ++shared_tail;
+  }
+  return {first, before.size() - first - shared_tail, after.size() - first - shared_tail, selection};
+}
+
+// An operation that left every row as it was, on row `selected`.
+RowChange NoChange(std::size_t selected) { return {selected, 0, 0, selected}; }
+
 }  // namespace
 
-void EditingSession::Load(std::vector<PartitionRecord> records) {
-  snapshot_ = std::move(records);
-  rows_ = RecordsToRows(snapshot_);
+qv::result<OpenedFile> EditingSession::Open(const std::filesystem::path& file) {
+  auto table = LoadParameterFile(file);
+  if (!table) return qv::fail(table.error());
+  if (table->records.empty()) {
+    // Nothing to edit: what is shown stays, but none of it is the file's table any more.
+    snapshot_.clear();
+    snapshot_rows_.clear();
+    return OpenedFile{};
+  }
+  auto rows = RecordsToRows(table->records);
+  const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
+  file_ = file;
+  snapshot_ = std::move(table->records);
+  rows_ = std::move(rows);
   snapshot_rows_ = rows_;
   changed_ = false;
   undo_.clear();
   redo_.clear();
   history_rows_ = 0;
+  return OpenedFile{change, std::move(table->dropped_pieces)};
 }
 
-void EditingSession::ClearSnapshot() {
-  snapshot_.clear();
-  snapshot_rows_.clear();
+EditResult<RowChange> EditingSession::Modify(std::size_t selected, std::string_view name,
+                                             std::string_view size_text, SizeUnit checked) {
+  auto modification = ModifyPartition(rows_, selected, name, size_text, checked);
+  if (!modification) return std::unexpected(modification.error());
+  switch (modification->kind) {
+    case ModifyKind::Unchanged:
+      return NoChange(selected);
+    case ModifyKind::Renamed:
+      return Edit(std::move(modification->rows), RowChange{selected, 1, 1, selected});
+    case ModifyKind::Resized: {
+      const RowChange change = ChangeBetween(rows_, modification->rows, std::nullopt);
+      return Edit(std::move(modification->rows), change);
+    }
+  }
+  std::unreachable();
 }
 
-void EditingSession::Edit(std::vector<PartitionRow> rows) {
-  changed_ = true;
-  if (rows == rows_) return;
-  RecordStep(std::exchange(rows_, std::move(rows)));
+EditResult<RowChange> EditingSession::Delete(std::size_t selected) {
+  auto rows = DeletePartition(rows_, selected);
+  if (!rows) return std::unexpected(rows.error());
+  const RowChange change = ChangeBetween(rows_, *rows, std::nullopt);
+  return Edit(std::move(*rows), change);
 }
 
-void EditingSession::Revoke() {
+EditResult<RowChange> EditingSession::InsertForward(std::optional<std::size_t> selected) {
+  auto insertion = zonewright::InsertForward(rows_, selected);
+  if (!insertion) return std::unexpected(insertion.error());
+  return Edit(std::move(insertion->rows), RowChange{insertion->inserted, 0, 1, insertion->selected});
+}
+
+EditResult<RowChange> EditingSession::InsertBackward(std::optional<std::size_t> selected) {
+  auto insertion = zonewright::InsertBackward(rows_, selected);
+  if (!insertion) return std::unexpected(insertion.error());
+  return Edit(std::move(insertion->rows), RowChange{insertion->inserted, 0, 1, insertion->selected});
+}
+
+RowChange EditingSession::SetHidden(std::size_t selected, bool hidden) {
+  if (selected >= rows_.size()) return {rows_.size(), 0, 0, std::nullopt};
+  auto rows = rows_;
+  if (!SetRowHidden(rows[selected], hidden)) return NoChange(selected);
+  return Edit(std::move(rows), RowChange{selected, 1, 1, selected});
+}
+
+RowChange EditingSession::Revoke() {
   auto shown = RecordsToRows(snapshot_);
+  const RowChange change = ChangeBetween(rows_, shown, std::nullopt);
   if (shown != rows_) RecordStep(std::exchange(rows_, std::move(shown)));
   changed_ = false;
+  return change;
 }
 
-void EditingSession::Saved(std::vector<PartitionRecord> snapshot) {
-  snapshot_ = std::move(snapshot);
-  snapshot_rows_ = rows_;
-  changed_ = false;
-}
-
-bool EditingSession::Undo() {
-  if (undo_.empty()) return false;
+std::optional<RowChange> EditingSession::Undo() {
+  if (undo_.empty()) return std::nullopt;
+  const RowChange change = ChangeBetween(rows_, undo_.back(), std::nullopt);
   redo_.push_back(std::move(rows_));
   rows_ = std::move(undo_.back());
   undo_.pop_back();
   history_rows_ = history_rows_ + CostOf(redo_.back()) - CostOf(rows_);
   changed_ = !ShowsSnapshot();
-  return true;
+  return change;
 }
 
-bool EditingSession::Redo() {
-  if (redo_.empty()) return false;
+std::optional<RowChange> EditingSession::Redo() {
+  if (redo_.empty()) return std::nullopt;
+  const RowChange change = ChangeBetween(rows_, redo_.back(), std::nullopt);
   undo_.push_back(std::move(rows_));
   rows_ = std::move(redo_.back());
   redo_.pop_back();
   history_rows_ = history_rows_ + CostOf(undo_.back()) - CostOf(rows_);
   changed_ = !ShowsSnapshot();
   KeepWithinBudget();
-  return true;
+  return change;
+}
+
+std::vector<LayoutProblem> EditingSession::LayoutProblems() const {
+  if (file_.empty()) return {};
+  const auto records = RowsToRecords(rows_);
+  if (!records) return {};
+  return CheckLayout(*records);
+}
+
+qv::result<void> EditingSession::Save(const std::filesystem::path& program_dir) {
+  auto snapshot = SaveParameterFile(file_, program_dir, rows_);
+  if (!snapshot) return qv::fail(snapshot.error());
+  snapshot_ = std::move(*snapshot);
+  snapshot_rows_ = rows_;
+  changed_ = false;
+  return {};
 }
 
 bool EditingSession::ShowsSnapshot() const {
   return rows_ == snapshot_rows_ || rows_ == RecordsToRows(snapshot_);
+}
+
+// An editing operation produced `rows`. The flag is set whether or not a row differs (a resize to
+// the size a row already has still counts as an edit); a step is recorded only when one does.
+RowChange EditingSession::Edit(std::vector<PartitionRow> rows, RowChange change) {
+  changed_ = true;
+  if (rows != rows_) RecordStep(std::exchange(rows_, std::move(rows)));
+  return change;
 }
 
 // The rows before a new step become the newest undo step; the undone steps are then unreachable.

@@ -1,15 +1,41 @@
 #pragma once
-// One editing session on a partition table: the working rows, the snapshot of the table as last
-// loaded or saved, whether the rows differ from it (the change flag), and the undo and redo
-// history of the rows. The window shows the rows and calls these operations; the rules of the
-// flag and of the history live here.
+// One editing session on a parameter file: the current file, the working rows, the snapshot of
+// the table as last loaded or saved, whether the rows differ from it (the change flag), and the
+// undo and redo history of the rows. Every operation says what it did to the rows, so whoever
+// shows them redraws just that; the rules of the flag and of the history live here.
 #include <cstddef>
 #include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "layout_check.h"
+#include "partition_editing.h"
 #include "partition_row.h"
+#include "result.h"
 
 namespace zonewright {
+
+// What an operation did to the rows: the old rows [first, first + removed) became the new rows
+// [first, first + inserted); the rows before and after are as they were (those after moved by
+// inserted - removed). `selection` is the row selected afterwards (none when nullopt).
+struct RowChange {
+  std::size_t first = 0;
+  std::size_t removed = 0;
+  std::size_t inserted = 0;
+  std::optional<std::size_t> selection;
+
+  friend bool operator==(const RowChange&, const RowChange&) = default;
+};
+
+// A parameter file that was read: what its rows did to the rows shown (nullopt when the file has
+// no partitions and nothing changed), and the pieces of its partition list that were dropped.
+struct OpenedFile {
+  std::optional<RowChange> change;
+  std::vector<std::string> dropped_pieces;
+};
 
 class EditingSession {
  public:
@@ -20,33 +46,56 @@ class EditingSession {
 
   const std::vector<PartitionRow>& Rows() const { return rows_; }
   const std::vector<PartitionRecord>& Snapshot() const { return snapshot_; }
+  const std::filesystem::path& File() const { return file_; }
   bool Changed() const { return changed_; }
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
 
-  // A file's partitions were read: they become the rows and the snapshot, the flag is cleared and
-  // a new history starts.
-  void Load(std::vector<PartitionRecord> records);
-  // A file without partitions was read: the snapshot is emptied; the rows, the flag and the
-  // history stay.
-  void ClearSnapshot();
-  // An editing operation produced `rows`. The flag is set, whether or not a row differs; a step
-  // is recorded only when one does, and it ends every redo.
-  void Edit(std::vector<PartitionRow> rows);
-  // The rows go back to the snapshot, as a step of its own; the flag is cleared.
-  void Revoke();
-  // The rows were written and read back as `snapshot`; the flag is cleared, the history stays.
-  void Saved(std::vector<PartitionRecord> snapshot);
-  // The rows before the last step, or after the last undone one. The flag is set unless the rows
-  // are then back to the snapshot. false, changing nothing, when there is no such step.
-  bool Undo();
-  bool Redo();
+  // Reads a parameter file. Its partitions become the rows and the snapshot, it becomes the
+  // current file, the flag is cleared and a new history starts; the selection goes. A file
+  // without partitions only empties the snapshot: the rows, the current file, the flag and the
+  // history stay. An unreadable file changes nothing.
+  qv::result<OpenedFile> Open(const std::filesystem::path& file);
+
+  // The editing operations on row `selected` (see partition_editing.h). A failure changes
+  // nothing. An operation that changes a row sets the flag and is a step of the history, which
+  // ends every redo; one that leaves the rows as they are changes nothing.
+  //
+  // Modify: a rename keeps the selection, a resize lays out the rows after it and drops it.
+  EditResult<RowChange> Modify(std::size_t selected, std::string_view name, std::string_view size_text,
+                               SizeUnit checked);
+  // Delete: the selection goes.
+  EditResult<RowChange> Delete(std::size_t selected);
+  // Insert Forward and Backward: the selected row stays selected where it moved to.
+  EditResult<RowChange> InsertForward(std::optional<std::size_t> selected);
+  EditResult<RowChange> InsertBackward(std::optional<std::size_t> selected);
+  // Hide and Show: the selection stays.
+  RowChange SetHidden(std::size_t selected, bool hidden);
+
+  // The rows go back to the snapshot, as a step of its own (when a row differs); the flag is
+  // cleared and the selection goes.
+  RowChange Revoke();
+  // The rows before the last step, or after the last undone one; the selection goes. The flag is
+  // set unless the rows are then back to the snapshot. nullopt, changing nothing, when there is
+  // no such step.
+  std::optional<RowChange> Undo();
+  std::optional<RowChange> Redo();
+
+  // What the layout check finds in the rows about to be saved; nothing when no file is open or a
+  // row cannot be read back (the save itself reports those).
+  std::vector<LayoutProblem> LayoutProblems() const;
+  // Writes the rows into the current file (work file in `program_dir`, see SaveParameterFile).
+  // The rows as written become the snapshot and the flag is cleared; the history stays. A failure
+  // changes nothing.
+  qv::result<void> Save(const std::filesystem::path& program_dir);
 
  private:
   bool ShowsSnapshot() const;
+  RowChange Edit(std::vector<PartitionRow> rows, RowChange change);
   void RecordStep(std::vector<PartitionRow> previous);
   void KeepWithinBudget();
 
+  std::filesystem::path file_;
   std::vector<PartitionRow> rows_;
   std::vector<PartitionRecord> snapshot_;
   // The rows as they stood at the last load or save. Revoke shows the snapshot in its own form

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,7 +24,6 @@
 #include "config_location.h"
 #include "file_io.h"
 #include "layout_check.h"
-#include "parameter_file.h"
 
 namespace {
 
@@ -256,57 +254,55 @@ void ParamFrameEx::OpenParameterFile(const wxString& path) {
 void ParamFrameEx::OnLoadParam(wxFileDirPickerEvent& event) { LoadParameter(event.GetPath()); }
 
 void ParamFrameEx::LoadParameter(const wxString& path) {
-  const auto table = zonewright::LoadParameterFile(FilePath(path));
-  if (!table) {
-    ShowMessage(ERR_LOAD + "\n" + FromUtf8(table.error()), wxICON_ERROR);
+  const auto opened = _session.Open(FilePath(path));
+  if (!opened) {
+    ShowMessage(ERR_LOAD + "\n" + FromUtf8(opened.error()), wxICON_ERROR);
     return;
   }
-  if (table->records.empty()) {
-    _session.ClearSnapshot();  // nothing to edit: the rows, the current file and the change flag stay
-    return;
+  if (!opened->change) {
+    return;  // no partitions: the list stays as it is
   }
-  _session.Load(table->records);
-  _parameter = path;
-  ShowRows(_session.Rows());
-  if (!table->dropped_pieces.empty()) {
-    ShowMessage(WARN_DROPPED + JoinLines(table->dropped_pieces), wxICON_WARNING);
+  ShowChange(*opened->change);
+  if (!opened->dropped_pieces.empty()) {
+    ShowMessage(WARN_DROPPED + JoinLines(opened->dropped_pieces), wxICON_WARNING);
   }
 }
 
-// Only what differs from the rows on screen is redrawn: each cell costs the list control a text
-// measurement, so a resize or a delete in a long table rewrites just the offsets that moved. The
-// selection is dropped, as when every row is drawn anew.
-void ParamFrameEx::ShowRows(const std::vector<zonewright::PartitionRow>& rows) {
+// Rows taken out or put in at the start of the changed range, so the rows after them stay lined
+// up with their new contents (a delete moves them up by one, not every text by one row). Only
+// the cells whose text differs are written: each costs the list control a text measurement, so
+// a resize or a delete in a long table rewrites just the offsets that moved.
+void ParamFrameEx::ShowChange(const zonewright::RowChange& change) {
   const wxWindowUpdateLocker frozen(m_listCtrl_partition);
-  if (const long selected = SelectedRow(); selected >= 0) {
+  const auto& rows = _session.Rows();
+  const long selected = SelectedRow();
+  if (selected >= 0 && Selection() != change.selection) {
     m_listCtrl_partition->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
   }
-  std::size_t first_change = 0;
-  while (first_change < rows.size() && first_change < _rows.size() && rows[first_change] == _rows[first_change]) {
-    ++first_change;
+  const auto first = static_cast<long>(change.first);
+  for (std::size_t gone = change.inserted; gone < change.removed; ++gone) {
+    m_listCtrl_partition->DeleteItem(first);
   }
-  // Rows removed or added at the first difference, so the rows after it stay lined up with
-  // their new contents (a delete moves them up by one, not every text by one row).
-  const auto at = _rows.begin() + static_cast<std::ptrdiff_t>(first_change);
-  if (_rows.size() > rows.size()) {
-    const std::size_t removed = _rows.size() - rows.size();
-    for (std::size_t i = 0; i < removed; ++i) {
-      m_listCtrl_partition->DeleteItem(static_cast<long>(first_change));
-    }
-    _rows.erase(at, at + static_cast<std::ptrdiff_t>(removed));
-  } else if (rows.size() > _rows.size()) {
-    const auto added = static_cast<std::ptrdiff_t>(rows.size() - _rows.size());
-    const auto from = rows.begin() + static_cast<std::ptrdiff_t>(first_change);
-    for (auto row = from; row != from + added; ++row) {
-      InsertListRow(static_cast<long>(row - rows.begin()), *row);
-    }
-    _rows.insert(at, from, from + added);
+  const std::size_t added = change.inserted > change.removed ? change.inserted - change.removed : 0;
+  for (std::size_t row = change.first; row < change.first + added; ++row) {
+    InsertListRow(static_cast<long>(row), rows[row]);
   }
-  for (std::size_t index = first_change; index < rows.size(); ++index) {
-    UpdateListRow(static_cast<long>(index), _rows[index], rows[index]);
+  for (std::size_t row = change.first + added; row < change.first + change.inserted; ++row) {
+    UpdateListRow(static_cast<long>(row), rows[row]);
   }
-  _rows = rows;
+  if (change.selection && SelectedRow() != static_cast<long>(*change.selection)) {
+    m_listCtrl_partition->SetItemState(static_cast<long>(*change.selection), wxLIST_STATE_SELECTED,
+                                       wxLIST_STATE_SELECTED);
+  }
   ShowMap();
+}
+
+void ParamFrameEx::ShowEdit(const zonewright::EditResult<zonewright::RowChange>& edit) {
+  if (!edit) {
+    ShowEditFailure(edit.error());
+    return;
+  }
+  ShowChange(*edit);
 }
 
 void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& content) {
@@ -325,14 +321,14 @@ void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& conte
   }
 }
 
-void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& shown,
-                                 const zonewright::PartitionRow& content) {
+void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& content) {
   for (std::size_t column = 0; column < content.columns.size(); ++column) {
-    if (shown.columns[column] != content.columns[column]) {
-      m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
+    const wxString text = FromUtf8(content.columns[column]);
+    if (m_listCtrl_partition->GetItemText(row, static_cast<int>(column)) != text) {
+      m_listCtrl_partition->SetItem(row, static_cast<int>(column), text);
     }
   }
-  if (shown.item_data != content.item_data) {
+  if (static_cast<long>(m_listCtrl_partition->GetItemData(row)) != content.item_data) {
     ShowRowState(row, content);
   }
 }
@@ -367,13 +363,7 @@ void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
   }
 }
 
-void ParamFrameEx::RecordEdit(std::vector<zonewright::PartitionRow> rows) {
-  _session.Edit(std::move(rows));
-  _rows = _session.Rows();
-  ShowMap();
-}
-
-void ParamFrameEx::ShowMap() { m_map_partition->ShowRows(_rows, Selection()); }
+void ParamFrameEx::ShowMap() { m_map_partition->ShowRows(_session.Rows(), Selection()); }
 
 void ParamFrameEx::OnListSelection(wxListEvent& event) {
   m_map_partition->ShowSelection(Selection());
@@ -390,13 +380,8 @@ void ParamFrameEx::OnMapRow(wxCommandEvent& event) {
 
 void ParamFrameEx::OnMapMenu(wxContextMenuEvent&) { PopupMenu(m_pop_menu); }
 
-void ParamFrameEx::ShowEdit(std::vector<zonewright::PartitionRow> rows) {
-  _session.Edit(std::move(rows));
-  ShowRows(_session.Rows());
-}
-
 void ParamFrameEx::OnPartSelected(wxListEvent& event) {
-  const auto fields = zonewright::FieldsOfRow(_rows.at(static_cast<std::size_t>(event.GetIndex())));
+  const auto fields = zonewright::FieldsOfRow(_session.Rows().at(static_cast<std::size_t>(event.GetIndex())));
   m_text_name->ChangeValue(FromUtf8(fields.name));
   m_text_offset->ChangeValue(FromUtf8(fields.offset));
   m_text_size->ChangeValue(FromUtf8(fields.size));
@@ -423,69 +408,23 @@ void ParamFrameEx::OnModifyClick(wxCommandEvent&) {
   const auto checked = m_radio_size_kb->GetValue()   ? zonewright::SizeUnit::KB
                        : m_radio_size_mb->GetValue() ? zonewright::SizeUnit::MB
                                                      : zonewright::SizeUnit::None;
-  auto modification = zonewright::ModifyPartition(_session.Rows(), *selected, Utf8(m_text_name->GetValue()),
-                                                        Utf8(m_text_size->GetValue()), checked);
-  if (!modification) {
-    ShowEditFailure(modification.error());
-    return;
-  }
-  switch (modification->kind) {
-    case zonewright::ModifyKind::Unchanged:
-      return;
-    case zonewright::ModifyKind::Renamed:
-      // Only the name column changes, so the selection stays on the row.
-      m_listCtrl_partition->SetItemText(static_cast<long>(*selected),
-                                        FromUtf8(modification->rows[*selected].columns[zonewright::COLUMN_NAME]));
-      RecordEdit(std::move(modification->rows));
-      return;
-    case zonewright::ModifyKind::Resized:
-      ShowEdit(std::move(modification->rows));
-      return;
-  }
+  ShowEdit(_session.Modify(*selected, Utf8(m_text_name->GetValue()), Utf8(m_text_size->GetValue()), checked));
 }
 
 void ParamFrameEx::OnDelete(wxCommandEvent&) {
-  const auto selected = Selection();
-  if (!selected) {
-    return;
+  if (const auto selected = Selection()) {
+    ShowEdit(_session.Delete(*selected));
   }
-  auto rows = zonewright::DeletePartition(_session.Rows(), *selected);
-  if (!rows) {
-    ShowEditFailure(rows.error());
-    return;
-  }
-  ShowEdit(std::move(*rows));
 }
 
-void ParamFrameEx::InsertRow(zonewright::EditResult<zonewright::Insertion> insertion) {
-  if (!insertion) {
-    ShowEditFailure(insertion.error());
-    return;
-  }
-  // Only the new row enters the list; the rows around it, and the selection, stay where they are.
-  InsertListRow(static_cast<long>(insertion->inserted), insertion->rows[insertion->inserted]);
-  RecordEdit(std::move(insertion->rows));
-}
+void ParamFrameEx::OnInsForward(wxCommandEvent&) { ShowEdit(_session.InsertForward(Selection())); }
 
-void ParamFrameEx::OnInsForward(wxCommandEvent&) {
-  InsertRow(zonewright::InsertForward(_session.Rows(), Selection()));
-}
-
-void ParamFrameEx::OnInsBackward(wxCommandEvent&) {
-  InsertRow(zonewright::InsertBackward(_session.Rows(), Selection()));
-}
+void ParamFrameEx::OnInsBackward(wxCommandEvent&) { ShowEdit(_session.InsertBackward(Selection())); }
 
 void ParamFrameEx::SetSelectedHidden(bool hidden) {
-  const long row = SelectedRow();
-  if (row < 0) {
-    return;
+  if (const auto selected = Selection()) {
+    ShowChange(_session.SetHidden(*selected, hidden));
   }
-  auto rows = _session.Rows();
-  if (!zonewright::SetRowHidden(rows.at(static_cast<std::size_t>(row)), hidden)) {
-    return;  // already so: nothing changes
-  }
-  ShowRowState(row, rows[static_cast<std::size_t>(row)]);
-  RecordEdit(std::move(rows));
 }
 
 void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
@@ -493,20 +432,19 @@ void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
 void ParamFrameEx::OnShow(wxCommandEvent&) { SetSelectedHidden(false); }
 
 void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
-  _session.Revoke();
-  ShowRows(_session.Rows());
+  ShowChange(_session.Revoke());
   ShowMessage(INFO_REVOKE_OK, wxICON_INFORMATION);
 }
 
 void ParamFrameEx::OnUndo(wxCommandEvent&) {
-  if (_session.Undo()) {
-    ShowRows(_session.Rows());
+  if (const auto change = _session.Undo()) {
+    ShowChange(*change);
   }
 }
 
 void ParamFrameEx::OnRedo(wxCommandEvent&) {
-  if (_session.Redo()) {
-    ShowRows(_session.Rows());
+  if (const auto change = _session.Redo()) {
+    ShowChange(*change);
   }
 }
 
@@ -529,11 +467,7 @@ void ParamFrameEx::OnListKey(wxListEvent& event) {
 // A layout that the kernel would refuse, or that loses data, is written only when the user says
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
-  const auto records = zonewright::RowsToRecords(_session.Rows());
-  if (!records || _parameter.empty()) {
-    return true;
-  }
-  const auto problems = zonewright::CheckLayout(*records);
+  const auto problems = _session.LayoutProblems();
   if (problems.empty()) {
     return true;
   }
@@ -548,12 +482,10 @@ void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
   if (!LayoutConfirmed()) {
     return;
   }
-  auto snapshot = zonewright::SaveParameterFile(FilePath(_parameter), FilePath(_program_dir), _session.Rows());
-  if (!snapshot) {
-    ShowMessage(ERR_SAVE + "\n" + FromUtf8(snapshot.error()), wxICON_ERROR);
+  if (const auto saved = _session.Save(FilePath(_program_dir)); !saved) {
+    ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error()), wxICON_ERROR);
     return;
   }
-  _session.Saved(std::move(*snapshot));
   ShowMessage(INFO_SAVE_OK, wxICON_INFORMATION);
 }
 

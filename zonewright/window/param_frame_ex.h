@@ -1,11 +1,10 @@
 #pragma once
-// The working window: configuration, language, toolbar, keys and the editing operations on the
-// partition rows. The editing session (`_session`) holds the working rows, the snapshot, the
-// change flag and the undo history; every operation lets the model compute new rows, hands them
-// to the session and shows them.
+// The working window: configuration, language, toolbar and keys. Each editing handler reads the
+// controls, asks the editing session (`_session`, which holds the current file, the rows, the
+// snapshot, the change flag and the undo history) and brings the list up to date with the change
+// the session reports, then shows the message box, if any.
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 #include <wx/string.h>
 
@@ -66,7 +65,6 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void OnMapRow(wxCommandEvent& event);
   void OnMapMenu(wxContextMenuEvent& event);
 
-  wxString _parameter;
   zonewright::EditingSession _session;
   zonewright::SizeUnit _size_unit = zonewright::SizeUnit::None;
   wxString _program_dir;
@@ -87,24 +85,16 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void SetWindowIcon();
 
   void LoadParameter(const wxString& path);
-  // The list control drawn from the model's rows.
-  void ShowRows(const std::vector<zonewright::PartitionRow>& rows);
+  // The list control brought up to date with a change of the session's rows; every change of the
+  // list goes through here.
+  void ShowChange(const zonewright::RowChange& change);
+  void ShowEdit(const zonewright::EditResult<zonewright::RowChange>& edit);
   void InsertListRow(long row, const zonewright::PartitionRow& content);
-  void UpdateListRow(long row, const zonewright::PartitionRow& shown, const zonewright::PartitionRow& content);
+  void UpdateListRow(long row, const zonewright::PartitionRow& content);
   void ShowRowState(long row, const zonewright::PartitionRow& content);
   long SelectedRow() const;
   std::optional<std::size_t> Selection() const;
   void ShowEditFailure(const zonewright::EditFailure& failure);
   bool LayoutConfirmed();
-  void InsertRow(zonewright::EditResult<zonewright::Insertion> insertion);
   void SetSelectedHidden(bool hidden);
-  // An edit's rows into the session: after the list was brought up to date row by row (the
-  // selection stays), or to be shown again (the selection goes).
-  void RecordEdit(std::vector<zonewright::PartitionRow> rows);
-  void ShowEdit(std::vector<zonewright::PartitionRow> rows);
-
-  // The rows the list control shows, kept beside it so that a new set of rows is drawn by
-  // comparing with them rather than by asking the control for every text. Every change of the
-  // list goes through here.
-  std::vector<zonewright::PartitionRow> _rows;
 };
