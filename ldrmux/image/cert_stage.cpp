@@ -102,43 +102,36 @@ result<void> check_cert(std::span<const std::uint8_t> first_bytes, std::uint64_t
 }
 
 result<image_edit> plan_cert_insert(const image_reader& image, std::span<const std::uint8_t> cert) {
-  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
-  auto found = locate_flashhead(image);
-  if (!found) return fail(found.error());
+  LDR_TRY(check_image_tag(image));
+  const auto found = LDR_TRY(locate_flashhead(image));
   byte_vector enciphered(cert.begin(), cert.end());
   // Stored like every loader stage: one cipher call per sector.
   rc4_per_sector(enciphered);
-  return replace_flashhead(image, *found, std::move(enciphered));
+  return replace_flashhead(image, found, std::move(enciphered));
 }
 
 result<std::optional<image_edit>> plan_cert_delete(const image_reader& image) {
-  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
-  auto found = locate_flashhead(image);
-  if (!found) return fail(found.error());
-  if (found->layout.entries[found->index].entry.data_size == BARE_STAGE_SIZE) return std::optional<image_edit>();
-  return std::optional<image_edit>(replace_flashhead(image, *found, {}));
+  LDR_TRY(check_image_tag(image));
+  const auto found = LDR_TRY(locate_flashhead(image));
+  if (found.layout.entries[found.index].entry.data_size == BARE_STAGE_SIZE) return std::optional<image_edit>();
+  return std::optional<image_edit>(replace_flashhead(image, found, {}));
 }
 
 result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert) {
   const memory_image source(image);
-  if (auto tag = check_image_tag(source); !tag) return fail(tag.error());
-  if (auto checked = check_cert(cert, cert.size()); !checked) return fail(checked.error());
-  auto edit = plan_cert_insert(source, cert);
-  if (!edit) return fail(edit.error());
-  return apply_edit(image, *edit);
+  LDR_TRY(check_image_tag(source));
+  LDR_TRY(check_cert(cert, cert.size()));
+  return apply_edit(image, LDR_TRY(plan_cert_insert(source, cert)));
 }
 
 result<std::optional<byte_vector>> delete_cert(std::span<const std::uint8_t> image) {
   const memory_image source(image);
-  auto edit = plan_cert_delete(source);
-  if (!edit) return fail(edit.error());
-  if (!*edit) {
-    if (auto crc = check_image_crc(source); !crc) return fail(crc.error());
+  const auto edit = LDR_TRY(plan_cert_delete(source));
+  if (!edit) {
+    LDR_TRY(check_image_crc(source));
     return std::optional<byte_vector>();
   }
-  auto changed = apply_edit(image, **edit);
-  if (!changed) return fail(changed.error());
-  return std::optional<byte_vector>(std::move(*changed));
+  return std::optional<byte_vector>(LDR_TRY(apply_edit(image, *edit)));
 }
 
 }  // namespace ldr

@@ -57,10 +57,9 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
   std::vector<qv::input_file> files;
   std::vector<std::uint64_t> sizes;
   for (const auto& path : in_files) {
-    auto file = qv::input_file::open(path_from_utf8(path));
-    if (!file) return fail(file.error());
-    sizes.push_back(file->size());
-    files.push_back(std::move(*file));
+    auto file = LDR_TRY(qv::input_file::open(path_from_utf8(path)));
+    sizes.push_back(file.size());
+    files.push_back(std::move(file));
   }
   if (auto too_large = first_image_too_large(sizes, keep_cert)) {
     return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[*too_large]).c_str()));
@@ -68,7 +67,7 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
   std::vector<byte_vector> contents;
   for (const auto& file : files) {
     byte_vector content(static_cast<std::size_t>(file.size()));
-    if (auto read = file.read_at(0, content); !read) return fail(read.error());
+    LDR_TRY(file.read_at(0, content));
     contents.push_back(std::move(content));
   }
   return contents;

@@ -29,7 +29,7 @@ result<void> for_each_piece(const image_reader& image, std::uint64_t offset, std
   byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
   for (std::uint64_t done = 0; done < size;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size())));
-    if (auto read = image.read_at(offset + done, piece); !read) return read;
+    LDR_TRY(image.read_at(offset + done, piece));
     handle(piece);
     done += piece.size();
   }
@@ -72,7 +72,7 @@ result<std::optional<byte_vector>> read_id_block(const image_reader& image, cons
                                                  const found_stage& stage) {
   if (!stage.in_range || stage.entry.data_size < IDB_SIZE) return std::nullopt;
   byte_vector block(IDB_SIZE);
-  if (auto read = image.read_at(stage.entry.data_offset, block); !read) return fail(read.error());
+  LDR_TRY(image.read_at(stage.entry.data_offset, block));
   stage_cipher(stage.kind, stored_plain(header, stage.kind)).apply(block);
   if (!is_idb(block)) return std::nullopt;
   return block;

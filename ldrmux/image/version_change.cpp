@@ -7,10 +7,10 @@
 namespace ldr {
 
 result<version_change_plan> plan_version_change(const image_reader& image, std::uint32_t new_version) {
-  if (auto tag = check_image_tag(image); !tag) return fail(tag.error());
+  LDR_TRY(check_image_tag(image));
   if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(checked_failure(image, msg::HEADER_TRUNCATED));
   std::array<std::uint8_t, HEAD_SIZE> head{};
-  if (auto read = image.read_at(0, head); !read) return fail(read.error());
+  LDR_TRY(image.read_at(0, head));
   loader_header header = decode_header(head);
   const std::uint32_t old_version = header.version;
   header.version = new_version;
@@ -22,11 +22,8 @@ result<version_change_plan> plan_version_change(const image_reader& image, std::
 }
 
 result<version_change> change_version(std::span<const std::uint8_t> image, std::uint32_t new_version) {
-  auto plan = plan_version_change(memory_image(image), new_version);
-  if (!plan) return fail(plan.error());
-  auto changed = apply_edit(image, plan->edit);
-  if (!changed) return fail(changed.error());
-  return version_change{plan->old_version, std::move(*changed)};
+  const auto plan = LDR_TRY(plan_version_change(memory_image(image), new_version));
+  return version_change{plan.old_version, LDR_TRY(apply_edit(image, plan.edit))};
 }
 
 }  // namespace ldr

@@ -190,34 +190,31 @@ result<std::optional<std::string>> ini_reader::find(const std::string& section, 
 
 result<std::string> ini_reader::get(const std::string& section, const std::string& key) const {
   if (section_keys(section) == nullptr) return fail("no section [" + section + "]");
-  auto value = find(section, key);
-  if (!value) return fail(value.error());
-  if (!*value) return fail("no key " + key + " in section [" + section + "]");
-  return std::move(**value);
+  auto value = LDR_TRY(find(section, key));
+  if (!value) return fail("no key " + key + " in section [" + section + "]");
+  return std::move(*value);
 }
 
 result<long long> ini_reader::get_integer(const std::string& section, const std::string& key) const {
-  const auto value = get(section, key);
-  if (!value) return fail(value.error());
-  const std::string_view text = trim(*value);
+  const auto value = LDR_TRY(get(section, key));
+  const std::string_view text = trim(value);
   const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
   const bool well_formed = text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
                                                              [](unsigned char c) { return std::isdigit(c) != 0; });
-  if (!well_formed) return fail(key_error(section, key, "is not an integer: " + escaped(*value)));
+  if (!well_formed) return fail(key_error(section, key, "is not an integer: " + escaped(value)));
   // from_chars takes a '-' but no '+'.
   const std::string_view number_text = text.starts_with('+') ? text.substr(1) : text;
   long long number = 0;
   if (std::from_chars(number_text.data(), number_text.data() + number_text.size(), number).ec != std::errc{}) {
-    return fail(key_error(section, key, "is out of range: " + escaped(*value)));
+    return fail(key_error(section, key, "is out of range: " + escaped(value)));
   }
   return number;
 }
 
 result<std::optional<bool>> ini_reader::find_yes_no(const std::string& section, const std::string& key) const {
-  const auto value = find(section, key);
-  if (!value) return fail(value.error());
-  if (!*value) return std::nullopt;
-  const std::string word = lower(trim(**value));
+  const auto value = LDR_TRY(find(section, key));
+  if (!value) return std::nullopt;
+  const std::string word = lower(trim(*value));
   for (const char* yes : {"1", "yes", "true", "on"}) {
     if (word == yes) return true;
   }
