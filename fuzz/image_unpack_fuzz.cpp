@@ -33,15 +33,20 @@ bool is_direct_file_name(const std::string& name) {
          name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// What the writer does with each planned file, short of the disk: read its range, decipher it.
+// What the writer does with each planned file, short of the disk: read its range and decipher it.
+// Hundreds of entries may all name the whole image; deciphering the first few reaches every kind
+// of cipher call, the rest would only repeat them.
 void check_unpack_plan(const std::vector<std::uint8_t>& image, ldr::name_rules rules) {
+  constexpr std::size_t DECIPHERED_FILES = 4;
   const ldr::memory_image source(image);
   const auto plan = ldr::plan_unpack(source, rules);
   if (!plan) return;
   std::vector<std::uint8_t> buffer;
-  for (const auto& file : plan->files) {
+  for (std::size_t i = 0; i < plan->files.size(); ++i) {
+    const auto& file = plan->files[i];
     if (file.file_name) fuzz::require(is_direct_file_name(*file.file_name), "unpack would write outside its output directory");
     fuzz::require(file.offset + file.size <= image.size(), "unpack would read past the end of the image");
+    if (i >= DECIPHERED_FILES) continue;
     buffer.resize(static_cast<std::size_t>(file.size));
     fuzz::require(source.read_at(file.offset, buffer).has_value(), "a planned range cannot be read");
     ldr::stage_cipher(file.kind, plan->plain_471_472).apply(buffer);

@@ -19,7 +19,7 @@ class program_entry {
 
  private:
   std::vector<std::string> arguments_;
-  unsigned console_code_page_ = 0;  // the Windows console's output code page before the run; 0: none
+  [[maybe_unused]] unsigned console_code_page_ = 0;  // the Windows console's output code page before the run; 0: none
 };
 
 }  // namespace ldr
