@@ -7,6 +7,22 @@ stage() {
   head -c "$2" < <(yes "$3") >"$1"
 }
 
+# example_stages: the four stage files most cases start from (a 471, a 472 and two loader stages).
+example_stages() {
+  stage ddr.v2.bin 100 "memory initialisation"
+  stage usbplug.bin 3000 "usb download"
+  stage flash_data.bin 3000 "flash data"
+  stage flash_boot.bin 1000 "flash boot"
+}
+
+# example_image FILE [OPTION...]: the example stages packed into FILE, with any further pack options.
+example_image() {
+  local file=$1
+  shift
+  ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 ddr.v2.bin --entry_472 usbplug.bin \
+    --entry_loader flash_data.bin flash_boot.bin "$@" --output "$file" >/dev/null
+}
+
 # hex_bytes HEX: writes the bytes that HEX (pairs of hexadecimal digits) spells.
 hex_bytes() {
   printf "$(sed 's/../\\x&/g' <<<"$1")"

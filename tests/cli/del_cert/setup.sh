@@ -1,9 +1,5 @@
 . "$CLI_CASES/helpers.sh"
-stage ddr.v2.bin 100 "memory initialisation"
-stage usbplug.bin 3000 "usb download"
-stage flash_data.bin 3000 "flash data"
-stage flash_boot.bin 1000 "flash boot"
-ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 ddr.v2.bin --entry_472 usbplug.bin \
-  --entry_loader flash_data.bin flash_boot.bin --create_head --output in.img >/dev/null
+example_stages
+example_image in.img --create_head
 cert ca.cert
 ldrmux ins_cert --loader in.img --cert ca.cert >/dev/null
