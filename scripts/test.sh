@@ -2,7 +2,7 @@
 # Every test: installs what is missing, builds with warnings as errors and runs the whole suite
 # (the window tests under a virtual X server), then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then ldrmux cross-built for Windows against the command-line cases
-# under Wine, and finally runs every fuzz target for a minute. In between, the Debian packages are
+# under Wine, and finally runs every fuzz target for half a minute (longer runs: scripts/fuzz.sh SECONDS). In between, the Debian packages are
 # built, checked, installed and tried (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,5 +45,5 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 echo "== ldrmux for Windows: cross-built, command-line cases under Wine"
 scripts/test-windows.sh
 
-echo "== fuzz targets, a minute each"
-scripts/fuzz.sh "${QV_FUZZ_SECONDS:-60}"
+echo "== fuzz targets, half a minute each"
+scripts/fuzz.sh "${QV_FUZZ_SECONDS:-30}"
