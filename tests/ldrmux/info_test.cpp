@@ -160,25 +160,6 @@ TEST_F(Info, PackedImagesPassEveryCheck) {
   }
 }
 
-TEST_F(Info, TheTextFormShowsEveryField) {
-  pack({"--create_head", "--rc4_471_off", "--rc4_off"});
-  const auto lines = info().lines;
-  const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-  EXPECT_TRUE(has("tag             \"LDR \""));
-  EXPECT_TRUE(has("format version  0x01000000"));
-  EXPECT_TRUE(has("chip            0x37303835"));
-  EXPECT_TRUE(has("loader version  1.32"));
-  EXPECT_TRUE(has("rc4_flag        1"));
-  EXPECT_TRUE(has("rc4_471_flag    1"));
-  EXPECT_TRUE(has("sign flag       0x00"));
-  EXPECT_TRUE(has("entries         6"));
-  EXPECT_TRUE(has("  471     ddr                        2492       4096          0  no"));
-  EXPECT_TRUE(has("  loader  FlashData                 12732       4096          0  yes"));
-  EXPECT_TRUE(has("certificate     none"));
-  EXPECT_TRUE(has("id block        UsbHead: sha256, ok"));
-  EXPECT_TRUE(has("id block        FlashHead: sha256, ok"));
-}
-
 TEST_F(Info, TheChipFamilyIsNamed) {
   write_bytes(image, build_image({.chip = 0x60, .stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}}));
   const auto result = info();
@@ -331,21 +312,6 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
     const auto text = run({"info", "--loader", c.path.string()});
     EXPECT_EQ(text.status, command_status::check_failed);
     EXPECT_EQ(text.lines().back(), "loader has 1 problem.");
-  }
-}
-
-TEST_F(Info, UsageErrorsAndHelp) {
-  const auto missing = run({"info", "--json"});
-  EXPECT_EQ(missing.status, command_status::bad_usage);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("ldrmux info: error: the following argument is required: --loader"), std::string::npos);
-  EXPECT_EQ(run({"info", "--loader"}).status, command_status::bad_usage);
-  EXPECT_EQ(run({"info", "--loader", "x", "--bogus"}).status, command_status::bad_usage);
-  const auto help = run({"INFO", "--help"});
-  EXPECT_EQ(help.status, command_status::finished);
-  for (const char* text : {"usage: ldrmux info [-h] [--loader LOADER] [--json]", "describe and check a qv loader",
-                           "qv loader to describe and check", "print one JSON object instead of text"}) {
-    EXPECT_NE(help.out.find(text), std::string::npos) << text;
   }
 }
 

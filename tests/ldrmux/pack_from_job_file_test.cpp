@@ -1,9 +1,9 @@
-// Packing from a job file, end to end: quiet output, the image it writes, and its failures.
+// Packing from a job file, end to end: quiet output and the image it writes. (Its one-line failures
+// are command-line cases in tests/cli.)
 #include <gtest/gtest.h>
 
 #include "image_builder.h"
 #include "image_format.h"
-#include "messages.h"
 
 namespace ldr::test {
 namespace {
@@ -21,10 +21,10 @@ class PackFromJobFile : public ::testing::Test {
   }
 
   // A new job file whose sections are given as text; the stage paths are absolute.
-  std::string job(const std::string& loader_section, const std::string& more = "", const std::string& code471 = "") {
+  std::string job(const std::string& loader_section, const std::string& more = "") {
     const std::string d = dir.path().string();
-    const std::string text = "[CHIP_NAME]\nNAME = QV7085\n[VERSION]\nMAJOR = 1\nMINOR = 32\n" +
-                             (code471.empty() ? "[CODE471_OPTION]\nNUM = 1\nPath1 = " + d + "/ddr.bin\n" : code471) +
+    const std::string text = "[CHIP_NAME]\nNAME = QV7085\n[VERSION]\nMAJOR = 1\nMINOR = 32\n"
+                             "[CODE471_OPTION]\nNUM = 1\nPath1 = " + d + "/ddr.bin\n" +
                              "[CODE472_OPTION]\nNUM = 1\nPath1 = " + d + "/usb.bin\n" + loader_section +
                              "[OUTPUT]\nPATH = " + d + "/out.img\n" + more;
     const fs::path path = dir / ("BUILD" + std::to_string(++jobs_written) + ".INI");
@@ -92,29 +92,6 @@ TEST_F(PackFromJobFile, SystemSectionCreatesHeadsWithItsHashType) {
   EXPECT_EQ(u32_at(usb_head, 12), 2u);               // SHA-512
   EXPECT_EQ(u32_at(usb_head, 120), (4u << 16) + 8);  // a certificate's sectors kept free
   EXPECT_EQ(loader_names(), (std::vector<std::string>{"UsbHead", "ddr", "usb", "FlashData", "FlashBoot", "FlashHead"}));
-}
-
-TEST_F(PackFromJobFile, FailuresAreOneLine) {
-  struct failure_case {
-    const char* name;
-    std::string path;
-    std::string line;
-  };
-  const failure_case cases[] = {
-      {"missing section", job("", "", "[CODE471_OPTION]\nNUM = 1\nPath1 = x\n"), "read ini exception,no section [LOADER_OPTION]!"},
-      {"head creation without a 471 stage",
-       job(loaders("1", data_and_boot()), "[SYSTEM]\nNEWIDB = true\n", "[CODE471_OPTION]\nNUM = 0\n"),
-       msg::HEAD_NEEDS_471},
-      {"missing stage file", job(loaders("1", "FlashData = " + (dir / "nope.bin").string() + "\n")),
-       (dir / "nope.bin").string() + " is not existed"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(dir / "out.img");
-    const auto result = run({c.path});
-    EXPECT_EQ(result.lines(), std::vector<std::string>{c.line});
-    EXPECT_FALSE(fs::exists(dir / "out.img"));
-  }
 }
 
 }  // namespace

@@ -250,16 +250,6 @@ TEST_F(Pack, RefusalsWriteNoImage) {
       << "no temporary file is left behind";
 }
 
-TEST_F(Pack, CreateHeadWithThreeLoadersLeavesTheHeadsAndNoImage) {
-  const auto s471 = stage("ddr.bin", pattern(100, 1));
-  const auto result = run(pack_args({s471}, {stage("a.bin", pattern(1, 2)), stage("b.bin", pattern(1, 3)),
-                                            stage("c.bin", pattern(1, 4))}, {"--create_head"}));
-  EXPECT_EQ(result.lines(), std::vector<std::string>{"loader entry must be <= 3."});
-  EXPECT_TRUE(fs::exists(dir / "UsbHead.bin"));
-  EXPECT_TRUE(fs::exists(dir / "FlashHead.bin"));
-  EXPECT_FALSE(fs::exists(output));
-}
-
 TEST_F(Pack, AFailedPackLeavesAnEarlierImageUntouched) {
   const auto earlier = pattern(5000, 9);
   write_bytes(output, earlier);

@@ -1,0 +1,17 @@
+. "$CLI_CASES/helpers.sh"
+example_stages
+cat >BUILD.INI <<'INI'
+[CHIP_NAME]
+NAME = QV7085
+[VERSION]
+MAJOR = 1
+MINOR = 32
+[CODE471_OPTION]
+NUM = 1
+Path1 = x
+[CODE472_OPTION]
+NUM = 1
+Path1 = usbplug.bin
+[OUTPUT]
+PATH = out.img
+INI
