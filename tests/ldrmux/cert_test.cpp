@@ -212,33 +212,6 @@ TEST(Cert, RefusalsLeaveTheImageUntouched) {
   }
 }
 
-TEST(Cert, MissingFilesAndOptions) {
-  temp_dir dir;
-  const auto loader = dir / "loader.img";
-  write_bytes(loader, build_image(image_with_loaders({loader_stage("FlashHead", ID_BLOCK)})));
-  write_bytes(dir / "c.cert", make_cert(70));
-  const std::string none = (dir / "none").string();
-  const struct {
-    std::vector<std::string> args;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {{"ins_cert", "--loader", none, "--cert", (dir / "c.cert").string()},
-       {"insert cert into loader start...", none + " is not existed"}},
-      {{"ins_cert", "--loader", loader.string(), "--cert", none},
-       {"insert cert into loader start...", none + " is not existed"}},
-      {{"ins_cert", "--loader", loader.string()}, {"insert cert into loader start...", "missing option --cert"}},
-      {{"del_cert", "--loader", none}, {"delete cert from loader start...", none + " is not existed"}},
-      {{"del_cert"}, {"delete cert from loader start...", "missing option --loader"}},
-      {{"del_cert", "--loader", dir.path().string()},
-       {"delete cert from loader start...", "loader=" + dir.path().string(),
-        "cannot write to " + dir.path().string() + ": Is a directory"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    EXPECT_EQ(run(c.args).lines(), c.lines);
-  }
-}
-
 // The commands on an image from the pack command: the stages unpack as the files they came from.
 TEST(Cert, PackedImageTakesAndGivesBackItsCertificate) {
   temp_dir dir;

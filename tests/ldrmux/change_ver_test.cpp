@@ -110,17 +110,5 @@ TEST(ChangeVer, RefusalsLeaveTheImageUntouched) {
   }
 }
 
-TEST(ChangeVer, MissingOrUnwritableImage) {
-  temp_dir dir;
-  const auto missing = (dir / "none.img").string();
-  auto lines = run({"change_ver", "--loader", missing, "--loader_ver", "2.0"}).lines();
-  EXPECT_EQ(lines, (std::vector<std::string>{"changing loader version start...", missing + " is not existed"}));
-
-  // A directory cannot be opened for writing: the command ends before reading anything.
-  lines = run({"change_ver", "--loader", dir.path().string(), "--loader_ver", "2.0"}).lines();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "cannot write to " + dir.path().string() + ": Is a directory");
-}
-
 }  // namespace
 }  // namespace ldr::test

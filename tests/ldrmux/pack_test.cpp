@@ -206,45 +206,14 @@ TEST_F(Pack, CreateHeadAddsBothBlocksAsStages) {
   EXPECT_EQ(stored_head, flash_head);
 }
 
-TEST_F(Pack, RefusalsWriteNoImage) {
-  const auto s471 = stage("ddr.bin", pattern(100, 1));
-  const auto l = stage("l.bin", pattern(100, 2));
-  const std::string missing = (dir / "missing.bin").string();
-  const std::string out = output.string();
-  struct refusal_case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string last_line;
-  };
-  const std::vector<std::string> base = {"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--output", out};
-  auto with = [&](std::vector<std::string> more) {
-    auto args = base;
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-  };
-  const refusal_case cases[] = {
-      {"four loaders", with({"--entry_471", s471, "--entry_loader", l, l, l, l}), "loader entry must be <= 3."},
-      {"invalid chip", pack_args({s471}, {l}, {"--chip", "XY7085"}), "invalid chip XY7085"},
-      {"invalid version", pack_args({s471}, {l}, {"--loader_ver", "1.a"}), "invalid loader ver 1.a"},
-      {"missing --chip", {"pack", "--loader_ver", "1.32", "--entry_471", s471, "--entry_loader", l, "--output", out},
-       "missing option --chip"},
-      {"missing --entry_loader", with({"--entry_471", s471}), "missing option --entry_loader"},
-      {"missing --output", {"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", s471, "--entry_loader", l},
-       "missing option --output"},
-      {"missing loader stage", pack_args({s471}, {missing}), missing + " is not existed"},
-      {"missing 471 stage", pack_args({missing}, {l}), missing + " is not existed"},
-      {"output directory missing", pack_args({s471}, {l}, {"--output", (dir / "no/such.img").string()}),
-       "cannot create a file in " + (dir / "no").string()},
-      {"name not storable", pack_args({stage("bad\xFF.bin", pattern(1, 1))}, {l}), "stage name of "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto result = run(c.args);
-    ASSERT_FALSE(result.lines().empty());
-    EXPECT_TRUE(result.lines().back().starts_with(c.last_line)) << result.lines().back();
-    EXPECT_EQ(result.out.find("pack loader ok."), std::string::npos);
-    EXPECT_FALSE(fs::exists(output));
-  }
+// A name that is no UTF-8 cannot be stored in an entry; the other refusals, which any system can
+// spell, are command-line cases.
+TEST_F(Pack, AStageNameThatCannotBeStoredWritesNoImage) {
+  const auto bad_name = stage("bad\xFF.bin", pattern(1, 1));
+  const auto result = run(pack_args({bad_name}, {stage("l.bin", pattern(100, 2))}));
+  EXPECT_EQ(result.lines(), (std::vector<std::string>{"packing loader start...",
+                                                      "stage name of " + dir.path().string() + "/bad\\xff.bin cannot be stored"}));
+  EXPECT_FALSE(fs::exists(output));
   const std::vector<std::string> left = dir_listing();
   EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("."); }), 0)
       << "no temporary file is left behind";

@@ -1,10 +1,10 @@
-// ldrmux unpack: every stage deciphered into its own file, and every way it refuses.
+// ldrmux unpack: every stage deciphered into its own file, and names that must not leave the output
+// directory. (Its refusals are command-line cases in tests/cli.)
 #include <gtest/gtest.h>
 
 #include "cipher.h"
 #include "image_builder.h"
 #include "messages.h"
-#include "report.h"
 
 namespace ldr::test {
 namespace {
@@ -111,45 +111,6 @@ TEST_F(Unpack, AStageReachingPastTheEndYieldsWhatIsThere) {
   EXPECT_EQ(result.lines().back(), msg::UNPACK_OK);
   const std::size_t stage_start = 102 + 2 * 57 + 2048;
   EXPECT_EQ(fs::file_size(out_dir / "FlashData.bin"), image.size() - stage_start);
-}
-
-TEST_F(Unpack, RefusalsEndWithOneLineAndWriteNothing) {
-  const auto good = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
-  auto bad_crc = good;
-  bad_crc.back() ^= 0xFF;
-  auto bad_tag = good;
-  bad_tag[0] = 'b';
-  byte_vector truncated(good.begin(), good.begin() + 60);
-  truncated.resize(64);
-  renew_crc(truncated);
-  struct refusal_case {
-    const char* name;
-    std::optional<byte_vector> image;  // nullopt: no file at the loader path
-    std::vector<std::string> args;      // empty: the usual arguments
-    std::string last_line;
-  };
-  const std::string loader = image_path.string(), out = out_dir.string();
-  const refusal_case cases[] = {
-      {"missing loader", std::nullopt, {}, loader + " is not existed"},
-      {"missing output", good, {"unpack", "--loader", loader, "--output", out + "/nope"}, out + "/nope is not existed"},
-      {"output is a file", good, {"unpack", "--loader", loader, "--output", loader}, loader + " is not a directory"},
-      {"loader is a directory", good, {"unpack", "--loader", out, "--output", out}, out + " is a directory, not a loader"},
-      {"no --loader", good, {"unpack", "--output", out}, "missing option --loader"},
-      {"no --output", good, {"unpack", "--loader", loader}, "missing option --output"},
-      {"bad checksum", bad_crc, {}, "checking crc failed,crc=0x"},
-      {"bad tag", bad_tag, {}, msg::TAG_INVALID},
-      {"too short for its header", truncated, {}, msg::HEADER_TRUNCATED},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(image_path);
-    if (c.image) write_bytes(image_path, *c.image);
-    const auto result = c.args.empty() ? unpack(out) : run(c.args);
-    EXPECT_EQ(result.status, command_status::finished);
-    ASSERT_FALSE(result.lines().empty());
-    EXPECT_EQ(result.lines().back().substr(0, c.last_line.size()), c.last_line);
-    EXPECT_TRUE(written_files().empty());
-  }
 }
 
 }  // namespace
