@@ -21,15 +21,15 @@ constexpr const char* change_ver_inputs[] = {"loader"};
 result<void> change_ver(const parsed_options& options, const line_sink& say) {
   const std::string loader = *options.value("loader");
   const std::string ver_text = *options.value("loader_ver");
-  const std::uint32_t code = LDR_TRY(loader_version_code(ver_text));
+  const std::uint32_t code = QV_TRY(loader_version_code(ver_text));
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::VER_LINE, escaped(ver_text).c_str()));
-  const auto image = LDR_TRY(open_image_to_change(loader));
-  const auto plan = LDR_TRY(plan_version_change(file_image(image), code));
-  return replace_with_edit(image, plan.edit, [&] {
+  const auto image = QV_TRY(open_image_to_change(loader));
+  const auto plan = QV_TRY_IN(checking_step(loader), plan_version_change(file_image(image), code));
+  return qv::within(writing_step(loader), replace_with_edit(image, plan.edit, [&] {
     say(format_message(msg::OLD_NEW_VER, (plan.old_version >> 8) & 0xFFu, plan.old_version & 0xFFu,
                        escaped(ver_text).c_str()));
-  });
+  }));
 }
 
 }  // namespace

@@ -19,11 +19,11 @@ constexpr const char* del_cert_inputs[] = {"loader"};
 result<void> del_cert(const parsed_options& options, const line_sink& say) {
   const std::string loader = *options.value("loader");
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
-  const auto image = LDR_TRY(open_image_to_change(loader));
+  const auto image = QV_TRY(open_image_to_change(loader));
   const file_image source(image);
-  const auto edit = LDR_TRY(plan_cert_delete(source));
-  if (!edit) return check_image_crc(source);
-  return replace_with_edit(image, *edit);
+  const auto edit = QV_TRY_IN(checking_step(loader), plan_cert_delete(source));
+  if (!edit) return qv::within(checking_step(loader), check_image_crc(source));
+  return qv::within(writing_step(loader), replace_with_edit(image, *edit));
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader"
 
 // Read as unpack reads it: opened without blocking, then a piece at a time.
 result<image_report> read_and_describe(const std::string& loader) {
-  LDR_TRY(check_path_exists(loader));
+  QV_TRY(check_path_exists(loader));
   if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
     return fail(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
   }
-  const auto image = LDR_TRY(qv::input_file::open(path_from_utf8(loader)));
+  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
   return describe_image(file_image(image));
 }
 
@@ -34,7 +34,7 @@ command_status run_info(command_args args, command_io io) {
   if (!options->has("loader")) return usage_error(info_parser, io, msg::INFO_LOADER_MISSING);
   const std::string loader = *options->value("loader");
   auto described = read_and_describe(loader);
-  const image_report report = described ? std::move(*described) : unreadable_image(described.error());
+  const image_report report = described ? std::move(*described) : unreadable_image(described.error().message);
   if (options->has("json")) {
     say(io.out, report_json(report));
   } else {

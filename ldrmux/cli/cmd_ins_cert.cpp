@@ -21,10 +21,10 @@ constexpr const char* ins_cert_inputs[] = {"loader", "cert"};
 // The certificate is judged by its first bytes and its size before it is read whole.
 result<byte_vector> read_cert(const qv::input_file& cert) {
   byte_vector first(static_cast<std::size_t>(std::min<std::uint64_t>(cert.size(), CERT_TAG_SIZE)));
-  LDR_TRY(cert.read_at(0, first));
-  LDR_TRY(check_cert(first, cert.size()));
+  QV_TRY(cert.read_at(0, first));
+  QV_TRY(check_cert(first, cert.size()));
   byte_vector whole(CERT_SIZE);
-  LDR_TRY(cert.read_at(0, whole));
+  QV_TRY(cert.read_at(0, whole));
   return whole;
 }
 
@@ -33,13 +33,13 @@ result<void> ins_cert(const parsed_options& options, const line_sink& say) {
   const std::string cert_path = *options.value("cert");
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::CERT_LINE, escaped(cert_path).c_str()));
-  const auto image = LDR_TRY(open_image_to_change(loader));
-  const auto cert_file = LDR_TRY(qv::input_file::open(path_from_utf8(cert_path)));
+  const auto image = QV_TRY(open_image_to_change(loader));
+  const auto cert_file = QV_TRY(qv::input_file::open(path_from_utf8(cert_path)));
   const file_image source(image);
-  LDR_TRY(check_image_tag(source));
-  const auto cert = LDR_TRY(read_cert(cert_file));
-  const auto edit = LDR_TRY(plan_cert_insert(source, cert));
-  return replace_with_edit(image, edit);
+  QV_TRY_IN(checking_step(loader), check_image_tag(source));
+  const auto cert = QV_TRY_IN("reading the certificate " + escaped(cert_path), read_cert(cert_file));
+  const auto edit = QV_TRY_IN(checking_step(loader), plan_cert_insert(source, cert));
+  return qv::within(writing_step(loader), replace_with_edit(image, edit));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pac
 constexpr const char* pack_needed[] = {"chip", "loader_ver", "entry_471", "entry_loader", "output"};
 
 result<pack_job> job_from_options(const parsed_options& options) {
-  LDR_TRY(check_needed_options(options, pack_needed));
+  QV_TRY(check_needed_options(options, pack_needed));
   pack_job job;
   job.in_chip_str = *options.value("chip");
   job.in_verion_str = *options.value("loader_ver");
@@ -60,17 +60,17 @@ result<pack_job> job_from_options(const parsed_options& options) {
 
 result<void> pack_loader(const pack_job& given, const release_time& release, const line_sink& progress,
                          const line_sink& say) {
-  LDR_TRY(qv::check_output_path(path_from_utf8(given.in_output)));
+  QV_TRY(qv::check_output_path(path_from_utf8(given.in_output)));
   pack_job job = given;
-  if (job.need_create_head) job = with_heads(job, LDR_TRY(create_pack_heads(job, say)));
+  if (job.need_create_head) job = with_heads(job, QV_TRY(create_pack_heads(job, say)));
   if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
   progress(msg::PACK_START);
-  const pack_header_values values{LDR_TRY(chip_code(job.in_chip_str)), LDR_TRY(loader_version_code(job.in_verion_str)),
+  const pack_header_values values{QV_TRY(chip_code(job.in_chip_str)), QV_TRY(loader_version_code(job.in_verion_str)),
                                   release};
-  const auto stages = LDR_TRY(stages_of(job));
+  const auto stages = QV_TRY(stages_of(job));
   auto opened = open_stages(stages);
-  const auto plan = LDR_TRY(plan_pack(job, values, stages, opened.probes));
-  LDR_TRY(write_pack(plan, opened, job.in_output, progress));
+  const auto plan = QV_TRY_IN("planning the image " + escaped(job.in_output), plan_pack(job, values, stages, opened.probes));
+  QV_TRY_IN("writing the image " + escaped(job.in_output), write_pack(plan, opened, job.in_output, progress));
   const std::string image_name = utf8_from_path(path_from_utf8(job.in_output).filename());
   say(format_message(msg::PACK_OK, escaped(image_name).c_str(), seconds_since_program_start()));
   return {};
@@ -78,7 +78,10 @@ result<void> pack_loader(const pack_job& given, const release_time& release, con
 
 result<pack_job> job_from_file(const std::string& path) {
   auto job = read_pack_job_file(path);
-  if (!job) return fail(format_message(msg::INI_EXCEPTION, escaped(job.error()).c_str()));
+  if (!job) {
+    failure unreadable{format_message(msg::INI_EXCEPTION, escaped(job.error().message).c_str()), {}};
+    return fail(std::move(unreadable).within("reading the job file " + escaped(path)));
+  }
   return job;
 }
 
@@ -90,16 +93,16 @@ command_status run_pack(command_args args, command_io io) {
     options = std::move(*parsed);
   }
   const auto packed = [&]() -> result<void> {
-    const auto job = LDR_TRY(options ? job_from_options(*options) : job_from_file(args.front()));
+    const auto job = QV_TRY(options ? job_from_options(*options) : job_from_file(args.front()));
     // The release time is checked before anything is written, the ID blocks included.
-    const auto release = LDR_TRY(pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
+    const auto release = QV_TRY(pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
     const bool quiet = job.input_from_ini;  // a job file packs with only its result and failures
     const line_sink progress = [&](const std::string& line) {
       if (!quiet) say(io.out, line);
     };
     return pack_loader(job, release, progress, printing_to(io.out));
   }();
-  if (!packed) say(io.out, packed.error());
+  if (!packed) report_failure(io, "pack", packed.error());
   return command_status::finished;
 }
 

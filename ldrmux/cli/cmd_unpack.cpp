@@ -31,10 +31,10 @@ result<void> unpack(const parsed_options& options, const line_sink& say) {
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::OUTPUT_LINE, escaped(output).c_str()));
 
-  const auto image = LDR_TRY(qv::input_file::open(path_from_utf8(loader)));
-  const auto dir = LDR_TRY(qv::output_directory::open(path_from_utf8(output)));
+  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
+  const auto dir = QV_TRY(qv::output_directory::open(path_from_utf8(output)));
   const file_image source(image);
-  const auto plan = LDR_TRY(plan_unpack(source, HOST_NAME_RULES));
+  const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack(source, HOST_NAME_RULES));
   return write_unpacked(source, plan, dir, say);
 }
 

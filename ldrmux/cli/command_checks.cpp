@@ -23,7 +23,7 @@ result<void> check_path_exists(const std::string& path) {
 }
 
 result<void> check_paths_exist(const parsed_options& options, std::span<const char* const> path_options) {
-  for (const char* name : path_options) LDR_TRY(check_path_exists(*options.value(name)));
+  for (const char* name : path_options) QV_TRY(check_path_exists(*options.value(name)));
   return {};
 }
 

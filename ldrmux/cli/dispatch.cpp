@@ -26,11 +26,15 @@ command_status run_command(const command_row& command, command_args args, comman
   if (!options) return options.error();
   say(io.out, command.start_line);
   const auto done = [&]() -> result<void> {
-    LDR_TRY(check_needed_options(*options, command.needed));
-    LDR_TRY(check_paths_exist(*options, command.existing));
+    QV_TRY(check_needed_options(*options, command.needed));
+    QV_TRY(check_paths_exist(*options, command.existing));
     return command.body(*options, printing_to(io.out));
   }();
-  say(io.out, done ? std::string(command.ok_line) : done.error());
+  if (done) {
+    say(io.out, command.ok_line);
+  } else {
+    report_failure(io, command.word, done.error());
+  }
   return command_status::finished;
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "command.h"
 #include "ldr_types.h"
 #include "message_format.h"
 
@@ -13,6 +14,17 @@ inline void say(std::ostream& out, const std::string& line) { out << line << '\n
 // A line sink that prints each line on `out`.
 inline line_sink printing_to(std::ostream& out) {
   return [&out](const std::string& line) { say(out, line); };
+}
+
+// A failure of a command: its message is the command's last line on `out`, exactly as fixed;
+// the steps it was found in go to `err` as one line, "ldrmux WORD: while STEP: STEP", so that
+// it can be traced without changing what scripts read on `out`.
+inline void report_failure(command_io io, const char* word, const failure& found) {
+  say(io.out, found.message);
+  if (found.steps.empty()) return;
+  std::string trail = std::string("ldrmux ") + word + ": while ";
+  for (std::size_t i = 0; i < found.steps.size(); ++i) trail += (i == 0 ? "" : ": ") + found.steps[i];
+  say(io.err, trail);
 }
 
 }  // namespace ldr

@@ -102,8 +102,8 @@ result<void> check_cert(std::span<const std::uint8_t> first_bytes, std::uint64_t
 }
 
 result<image_edit> plan_cert_insert(const image_reader& image, std::span<const std::uint8_t> cert) {
-  LDR_TRY(check_image_tag(image));
-  const auto found = LDR_TRY(locate_flashhead(image));
+  QV_TRY(check_image_tag(image));
+  const auto found = QV_TRY(locate_flashhead(image));
   byte_vector enciphered(cert.begin(), cert.end());
   // Stored like every loader stage: one cipher call per sector.
   rc4_per_sector(enciphered);
@@ -111,27 +111,27 @@ result<image_edit> plan_cert_insert(const image_reader& image, std::span<const s
 }
 
 result<std::optional<image_edit>> plan_cert_delete(const image_reader& image) {
-  LDR_TRY(check_image_tag(image));
-  const auto found = LDR_TRY(locate_flashhead(image));
+  QV_TRY(check_image_tag(image));
+  const auto found = QV_TRY(locate_flashhead(image));
   if (found.layout.entries[found.index].entry.data_size == BARE_STAGE_SIZE) return std::optional<image_edit>();
   return std::optional<image_edit>(replace_flashhead(image, found, {}));
 }
 
 result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert) {
   const memory_image source(image);
-  LDR_TRY(check_image_tag(source));
-  LDR_TRY(check_cert(cert, cert.size()));
-  return apply_edit(image, LDR_TRY(plan_cert_insert(source, cert)));
+  QV_TRY(check_image_tag(source));
+  QV_TRY(check_cert(cert, cert.size()));
+  return apply_edit(image, QV_TRY(plan_cert_insert(source, cert)));
 }
 
 result<std::optional<byte_vector>> delete_cert(std::span<const std::uint8_t> image) {
   const memory_image source(image);
-  const auto edit = LDR_TRY(plan_cert_delete(source));
+  const auto edit = QV_TRY(plan_cert_delete(source));
   if (!edit) {
-    LDR_TRY(check_image_crc(source));
+    QV_TRY(check_image_crc(source));
     return std::optional<byte_vector>();
   }
-  return std::optional<byte_vector>(LDR_TRY(apply_edit(image, *edit)));
+  return std::optional<byte_vector>(QV_TRY(apply_edit(image, *edit)));
 }
 
 }  // namespace ldr

@@ -35,13 +35,14 @@ void store_digest(std::span<std::uint8_t> block, std::size_t offset, digest_kind
   if (kind == digest_kind::none) return;
   auto digest = digest_padded(kind, content, padding);
   if (!digest) {
-    errors.push_back(digest.error());
+    errors.push_back(digest.error().message);
     return;
   }
   std::copy(digest->begin(), digest->end(), block.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-// The index of the first image whose size or offset in sectors does not fit its 16 bits.
+}  // namespace
+
 std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> sizes, bool keep_cert) {
   std::uint64_t offset = keep_cert ? HEAD_SECTORS + CERT_SECTORS : HEAD_SECTORS;
   for (std::size_t i = 0; i < sizes.size() && i < IDB_MAX_IMAGES; ++i) {
@@ -52,12 +53,14 @@ std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> 
   return std::nullopt;
 }
 
+namespace {
+
 // The images of a block, read whole after their sizes were found to fit its 16-bit sector counts.
 result<std::vector<byte_vector>> read_block_images(const std::vector<std::string>& in_files, bool keep_cert) {
   std::vector<qv::input_file> files;
   std::vector<std::uint64_t> sizes;
   for (const auto& path : in_files) {
-    auto file = LDR_TRY(qv::input_file::open(path_from_utf8(path)));
+    auto file = QV_TRY(qv::input_file::open(path_from_utf8(path)));
     sizes.push_back(file.size());
     files.push_back(std::move(file));
   }
@@ -67,7 +70,7 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
   std::vector<byte_vector> contents;
   for (const auto& file : files) {
     byte_vector content(static_cast<std::size_t>(file.size()));
-    LDR_TRY(file.read_at(0, content));
+    QV_TRY(file.read_at(0, content));
     contents.push_back(std::move(content));
   }
   return contents;
@@ -131,8 +134,8 @@ digest_kind digest_kind_of(const std::string& hash_type) {
   return digest_kind::none;
 }
 
-std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert,
-                                  digest_kind kind, std::vector<std::string>& digest_errors) {
+byte_vector build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert, digest_kind kind,
+                          std::vector<std::string>& digest_errors) {
   byte_vector block(IDB_SIZE, 0);
   std::copy(std::begin(IDB_MAGIC), std::end(IDB_MAGIC), block.begin());
   put_le<std::uint32_t>(block, IDB_COUNT_OFFSET, (static_cast<std::uint32_t>(images.size()) << 16) + IDB_LOW_WORD);
@@ -142,7 +145,6 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
   for (std::size_t i = 0; i < images.size() && i < IDB_MAX_IMAGES; ++i) {
     const std::uint64_t padded_size = align(images[i].size(), PAGE_SIZE);
     const std::uint64_t sectors = padded_size / SECTOR_SIZE;
-    if (sectors > FIELD_LIMIT || offset > FIELD_LIMIT) return std::unexpected(i);
     const std::size_t record = IDB_RECORDS_OFFSET + i * IDB_RECORD_SIZE;
     put_le<std::uint32_t>(block, record, static_cast<std::uint32_t>((sectors << 16) + offset));
     put_le<std::uint32_t>(block, record + 4, 0xFFFFFFFF);
@@ -158,17 +160,16 @@ std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<
 
 result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
                                 const std::string& hash_type, const std::string& out_image, const line_sink& say) {
-  const auto contents = LDR_TRY(read_block_images(in_files, keep_cert));
+  const auto contents = QV_TRY(read_block_images(in_files, keep_cert));
   const std::vector<std::span<const std::uint8_t>> images(contents.begin(), contents.end());
   std::vector<std::string> digest_errors;
-  auto block = build_new_idb(images, keep_cert, digest_kind_of(hash_type), digest_errors);
-  if (!block) return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[block.error()]).c_str()));
+  const auto block = build_new_idb(images, keep_cert, digest_kind_of(hash_type), digest_errors);
   for (const auto& error : digest_errors) say(format_message(msg::DIGEST_ERROR, error.c_str()));
   // The block is a new file, whatever stood at its name: nothing is written through a link there.
   const fs::path target = path_from_utf8(out_image);
-  const auto dir = LDR_TRY(qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path(".")));
-  auto file = LDR_TRY(atomic_file::create_entry(dir, utf8_from_path(target.filename())));
-  LDR_TRY(file.write(*block));
+  const auto dir = QV_TRY(qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path(".")));
+  auto file = QV_TRY(atomic_file::create_entry(dir, utf8_from_path(target.filename())));
+  QV_TRY(file.write(block));
   return file.commit();
 }
 

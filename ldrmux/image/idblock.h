@@ -64,11 +64,14 @@ struct idb_contents {
 bool is_idb(std::span<const std::uint8_t> bytes);
 idb_contents decode_idb(std::span<const std::uint8_t, IDB_SIZE> block);
 
-// The block for the given image contents. A digest that cannot be computed is left zero and its
-// error text is appended to `digest_errors`. Fails with the index of the first image whose size or
-// offset in sectors does not fit its 16 bits.
-std::expected<byte_vector, std::size_t> build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert,
-                                  digest_kind kind, std::vector<std::string>& digest_errors);
+// The index of the first image whose size or offset in sectors does not fit its 16 bits in a
+// block, from the images' sizes in bytes.
+std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> sizes, bool keep_cert);
+
+// The block for the given image contents, whose sizes `first_image_too_large` accepted. A digest
+// that cannot be computed is left zero and its error text is appended to `digest_errors`.
+byte_vector build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert, digest_kind kind,
+                          std::vector<std::string>& digest_errors);
 
 // Reads the image files and writes their block to `out_image` (creating or replacing it).
 // Digest errors are said as "error:%s"; the block is still written.

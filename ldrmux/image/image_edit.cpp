@@ -37,11 +37,11 @@ class old_image_walk {
       const bool wanted = at_ >= range.offset;
       const std::uint64_t stop = wanted ? end : range.offset;
       const auto piece = std::span(buffer_).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), stop - at_)));
-      LDR_TRY(image_.read_at(at_, piece));
+      QV_TRY(image_.read_at(at_, piece));
       old_crc_ = do_crc32(piece, old_crc_);
       if (wanted) {
         lay_patches(piece, at_, patches_);
-        LDR_TRY(out(piece));
+        QV_TRY(out(piece));
       }
       at_ += piece.size();
     }
@@ -50,9 +50,9 @@ class old_image_walk {
 
   // Reads the rest and compares the old checksum.
   result<void> finish() {
-    LDR_TRY(copy({body_, 0}, nullptr));
+    QV_TRY(copy({body_, 0}, nullptr));
     std::uint8_t stored_bytes[CRC_SIZE];
-    LDR_TRY(image_.read_at(body_, stored_bytes));
+    QV_TRY(image_.read_at(body_, stored_bytes));
     const auto stored = get_le<std::uint32_t>(std::span<const std::uint8_t>(stored_bytes), 0);
     if (stored != old_crc_) return fail(crc_mismatch_message(stored, old_crc_));
     return {};
@@ -79,20 +79,20 @@ result<void> apply_edit(const image_reader& image, const image_edit& edit, const
   };
   for (const auto& piece : edit.pieces) {
     if (const auto* range = std::get_if<old_range>(&piece)) {
-      LDR_TRY(walk.copy(*range, out));
+      QV_TRY(walk.copy(*range, out));
     } else if (auto sent = out(std::get<byte_vector>(piece)); !sent) {
       return sent;
     }
   }
-  LDR_TRY(walk.finish());
+  QV_TRY(walk.finish());
   std::uint8_t crc_bytes[CRC_SIZE];
   put_le<std::uint32_t>(crc_bytes, 0, new_crc);
   return sink(crc_bytes);
 }
 
-std::string checked_failure(const image_reader& image, std::string failure) {
-  if (auto crc = check_image_crc(image); !crc) return crc.error();
-  return failure;
+failure checked_failure(const image_reader& image, failure found) {
+  if (auto crc = check_image_crc(image); !crc) return std::move(crc).error();
+  return found;
 }
 
 result<byte_vector> apply_edit(std::span<const std::uint8_t> image, const image_edit& edit) {

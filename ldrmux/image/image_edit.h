@@ -44,7 +44,7 @@ result<void> apply_edit(const image_reader& image, const image_edit& edit, const
 
 // A failure found while planning an edit, reported in the order of the image checks: a checksum
 // that does not match is reported before anything found in the header or the entries.
-std::string checked_failure(const image_reader& image, std::string failure);
+failure checked_failure(const image_reader& image, failure found);
 
 // The new image in memory.
 result<byte_vector> apply_edit(std::span<const std::uint8_t> image, const image_edit& edit);

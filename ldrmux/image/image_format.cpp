@@ -234,7 +234,7 @@ result<void> check_image_tag(const image_reader& image) {
   if (image.size() < 4) return fail(msg::TAG_INVALID);
   std::array<std::uint8_t, hf::format_version.offset + hf::format_version.size> head{};
   const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), head.size()));
-  LDR_TRY(image.read_at(0, std::span(head).first(available)));
+  QV_TRY(image.read_at(0, std::span(head).first(available)));
   const auto tag = get<std::uint32_t>(head, hf::tag);
   if (tag != BOOT_TAG && tag != LDR_TAG) return fail(msg::TAG_INVALID);
   if (tag == LDR_TAG) {
@@ -251,19 +251,19 @@ result<void> check_image_crc(const image_reader& image) {
   std::uint32_t computed = 0;
   for (std::uint64_t at = 0; at < body;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), body - at)));
-    LDR_TRY(image.read_at(at, piece));
+    QV_TRY(image.read_at(at, piece));
     computed = do_crc32(piece, computed);
     at += piece.size();
   }
   std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
-  LDR_TRY(image.read_at(body, stored_bytes));
+  QV_TRY(image.read_at(body, stored_bytes));
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
   if (stored != computed) return fail(crc_mismatch_message(stored, computed));
   return {};
 }
 
 result<void> check_image(const image_reader& image) {
-  LDR_TRY(check_image_tag(image));
+  QV_TRY(check_image_tag(image));
   return check_image_crc(image);
 }
 
@@ -295,14 +295,14 @@ result<image_layout> decode_layout(const image_reader& image) {
   if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(msg::HEADER_TRUNCATED);
   const std::uint64_t body = image.size() - CRC_SIZE;
   std::array<std::uint8_t, HEAD_SIZE> head{};
-  LDR_TRY(image.read_at(0, head));
+  QV_TRY(image.read_at(0, head));
   image_layout layout;
   layout.header = decode_header(head);
   for (const auto& k : entry_groups(layout.header)) {
     const std::uint64_t end = std::uint64_t{k.offset} + std::uint64_t{k.count} * ENTRY_SIZE;
     if (end > body) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
     byte_vector table(std::size_t{k.count} * ENTRY_SIZE);
-    LDR_TRY(image.read_at(k.offset, table));
+    QV_TRY(image.read_at(k.offset, table));
     for (std::size_t i = 0; i < k.count; ++i) {
       const auto bytes = std::span<const std::uint8_t>(table).subspan(i * ENTRY_SIZE).first<ENTRY_SIZE>();
       layout.entries.push_back({k.kind, k.offset + i * ENTRY_SIZE, decode_entry(bytes)});

@@ -29,7 +29,7 @@ result<void> for_each_piece(const image_reader& image, std::uint64_t offset, std
   byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
   for (std::uint64_t done = 0; done < size;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size())));
-    LDR_TRY(image.read_at(offset + done, piece));
+    QV_TRY(image.read_at(offset + done, piece));
     handle(piece);
     done += piece.size();
   }
@@ -47,7 +47,7 @@ checksum_report check_checksum(const image_reader& image, std::vector<std::strin
   auto read = image.read_at(body, stored_bytes);
   if (read) read = for_each_piece(image, 0, body, [&](auto piece) { computed = do_crc32(piece, computed); });
   if (!read) {
-    problems.push_back(read.error());
+    problems.push_back(read.error().message);
     return {};
   }
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
@@ -72,7 +72,7 @@ result<std::optional<byte_vector>> read_id_block(const image_reader& image, cons
                                                  const found_stage& stage) {
   if (!stage.in_range || stage.entry.data_size < IDB_SIZE) return std::nullopt;
   byte_vector block(IDB_SIZE);
-  LDR_TRY(image.read_at(stage.entry.data_offset, block));
+  QV_TRY(image.read_at(stage.entry.data_offset, block));
   stage_cipher(stage.kind, stored_plain(header, stage.kind)).apply(block);
   if (!is_idb(block)) return std::nullopt;
   return block;
@@ -92,7 +92,7 @@ std::vector<found_stage> read_entries(const image_reader& image, const loader_he
       }
       std::array<std::uint8_t, ENTRY_SIZE> bytes;
       if (auto read = image.read_at(at, bytes); !read) {
-        problems.push_back(read.error());
+        problems.push_back(read.error().message);
         return stages;
       }
       const loader_entry entry = decode_entry(bytes);
@@ -121,7 +121,7 @@ std::optional<bool> find_certificate(const image_reader& image, const std::vecto
   if (!head.in_range || head.entry.data_size != IDB_SIZE + CERT_SIZE) return false;
   std::array<std::uint8_t, SECTOR_SIZE> first_sector;
   if (auto read = image.read_at(std::uint64_t{head.entry.data_offset} + IDB_SIZE, first_sector); !read) {
-    problems.push_back(read.error());
+    problems.push_back(read.error().message);
     return std::nullopt;
   }
   rc4_per_sector(first_sector);
@@ -182,7 +182,7 @@ bool check_id_block(const image_reader& image, const loader_header& header, cons
   own.update(std::span(*block.id_block).first(IDB_DIGESTED_SIZE));
   auto own_digest = own.finish();
   if (!own_digest) {
-    ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), own_digest.error().c_str()));
+    ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), own_digest.error().message.c_str()));
   } else if (!same_digest(*own_digest, contents.block_digest)) {
     ok = problem(format_message(msg::IDB_SELF_DIGEST_MISMATCH, block_name.c_str()));
   }
@@ -211,7 +211,7 @@ bool check_id_block(const image_reader& image, const loader_header& header, cons
     }
     auto digest = stage_digest(image, header, stage, kind);
     if (!digest) {
-      ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), digest.error().c_str()));
+      ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), digest.error().message.c_str()));
     } else if (!same_digest(*digest, record.digest)) {
       ok = problem(format_message(msg::IDB_DIGEST_MISMATCH, block_name.c_str(), stage_name.c_str()));
     }
@@ -224,7 +224,7 @@ std::vector<id_block_report> check_id_blocks(const image_reader& image, const lo
   for (auto& stage : stages) {
     auto block = read_id_block(image, header, stage);
     if (!block) {
-      problems.push_back(block.error());
+      problems.push_back(block.error().message);
       return {};
     }
     stage.id_block = *block;
@@ -261,7 +261,7 @@ image_report describe_image(const image_reader& image) {
     return report;
   }
   std::array<std::uint8_t, HEAD_SIZE> head;
-  if (auto read = image.read_at(0, head); !read) return unreadable_image(read.error());
+  if (auto read = image.read_at(0, head); !read) return unreadable_image(read.error().message);
   const loader_header header = decode_header(head);
   report.header = header;
   check_tag(header, problems);

@@ -13,6 +13,7 @@ namespace ldr {
 using qv::atomic_file;
 using qv::byte_vector;
 using qv::fail;
+using qv::failure;
 using qv::input_file;
 using qv::path_from_utf8;
 using qv::read_file;
@@ -25,12 +26,3 @@ using qv::write_file_atomic;
 // command line prints them, or leaves the progress out for a job from a job file.
 using line_sink = std::function<void(const std::string& line)>;
 }  // namespace ldr
-
-// The value of a result, or a return of its failure from the function around it: passing a
-// failure up takes no line of its own. `auto size = LDR_TRY(file.read(piece));` Not nested.
-#define LDR_TRY(...)                                                               \
-  __extension__({                                                                  \
-    auto&& ldr_try_result = (__VA_ARGS__);                                         \
-    if (!ldr_try_result) return ::qv::fail(std::move(ldr_try_result).error());    \
-    *std::move(ldr_try_result);                                                    \
-  })

@@ -22,4 +22,8 @@ std::string format_message(const char* format, ...) __attribute__((format(LDR_PR
 // to print on one line: control characters are escaped.
 inline std::string escaped(const std::string& text) { return qv::escape_for_message(text); }
 
+// Steps that commands share, as a failure names them on its way out.
+inline std::string checking_step(const std::string& image) { return "checking the image " + escaped(image); }
+inline std::string writing_step(const std::string& image) { return "writing the new image " + escaped(image); }
+
 }  // namespace ldr

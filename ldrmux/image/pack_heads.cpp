@@ -22,7 +22,7 @@ std::string head_path(const std::string& stage_path, const char* file_name) {
 // An existing head is always replaced, never reused: the new block takes its place in one step.
 result<void> create_head_file(const std::vector<std::string>& images, const pack_job& job, const std::string& path,
                               const line_sink& say) {
-  LDR_TRY(create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, say));
+  QV_TRY_IN("creating the ID block " + escaped(path), create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, say));
   if (qv::probe_path(path_from_utf8(path)).kind != qv::path_kind::regular) {
     return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
   }
@@ -50,16 +50,16 @@ result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say) 
 
   const pack_heads heads{head_path(job.in_entry471.front(), "UsbHead.bin"),
                          head_path(job.in_loader_entry.front(), "FlashHead.bin")};
-  LDR_TRY(check_head_is_no_stage(job, heads.usb_head));
-  LDR_TRY(check_head_is_no_stage(job, heads.flash_head));
+  QV_TRY(check_head_is_no_stage(job, heads.usb_head));
+  QV_TRY(check_head_is_no_stage(job, heads.flash_head));
 
   std::vector<std::string> usb_images{job.in_entry471.front()};
   if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());
-  LDR_TRY(create_head_file(usb_images, job, heads.usb_head, say));
+  QV_TRY(create_head_file(usb_images, job, heads.usb_head, say));
 
   const auto flash_count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, job.in_loader_entry.size()));
   const std::vector<std::string> flash_images(job.in_loader_entry.begin(), job.in_loader_entry.begin() + flash_count);
-  LDR_TRY(create_head_file(flash_images, job, heads.flash_head, say));
+  QV_TRY(create_head_file(flash_images, job, heads.flash_head, say));
   return heads;
 }
 

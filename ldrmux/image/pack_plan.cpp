@@ -14,12 +14,14 @@ std::string stage_name_of(const std::string& path) {
   return base.substr(0, base.find('.'));
 }
 
+std::string reading_stage_step(const job_stage& stage) { return "reading stage file " + escaped(stage.path); }
+
 // 0x53 when any loader stage file begins with one of the signed-stage magics.
 result<std::uint8_t> sign_flag_of(std::span<const job_stage> stages, std::span<const result<stage_probe>> probes) {
   std::uint8_t flag = 0;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     if (stages[i].kind != stage_kind::loader) continue;
-    if (!probes[i]) return fail(probes[i].error());
+    if (!probes[i]) return fail(failure(probes[i].error()).within(reading_stage_step(stages[i])));
     const auto word = probes[i]->first_word;
     if (word == SECURE_TAG || word == SECURE_TAG_QVSS) flag = SIGN_FLAG_SIGNED;
   }
@@ -31,7 +33,7 @@ result<std::vector<planned_stage>> lay_out(std::span<const job_stage> stages, st
   std::vector<planned_stage> planned;
   std::uint64_t offset = HEAD_SIZE + ENTRY_SIZE * stages.size();
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    if (!probes[i]) return fail(probes[i].error());
+    if (!probes[i]) return fail(failure(probes[i].error()).within(reading_stage_step(stages[i])));
     const std::uint64_t data_size = align(probes[i]->size, PAGE_SIZE);
     if (offset + data_size + CRC_SIZE > UINT32_MAX) return fail(msg::IMAGE_TOO_LARGE);
     loader_entry entry;
@@ -57,17 +59,17 @@ result<std::vector<job_stage>> stages_of(const pack_job& job) {
     stages.push_back({kind, path, *units});
     return {};
   };
-  for (const auto& path : job.in_entry471) LDR_TRY(add(stage_kind::k471, path, stage_name_of(path)));
-  for (const auto& path : job.in_entry472) LDR_TRY(add(stage_kind::k472, path, stage_name_of(path)));
+  for (const auto& path : job.in_entry471) QV_TRY(add(stage_kind::k471, path, stage_name_of(path)));
+  for (const auto& path : job.in_entry472) QV_TRY(add(stage_kind::k472, path, stage_name_of(path)));
   for (std::size_t i = 0; i < job.in_loader_entry.size() && i < MAX_LOADER_STAGES; ++i) {
-    LDR_TRY(add(stage_kind::loader, job.in_loader_entry[i], LOADER_NAMES[i]));
+    QV_TRY(add(stage_kind::loader, job.in_loader_entry[i], LOADER_NAMES[i]));
   }
   return stages;
 }
 
 result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const job_stage> stages,
                             std::span<const result<stage_probe>> probes) {
-  const auto sign_flag = LDR_TRY(sign_flag_of(stages, probes));
+  const auto sign_flag = QV_TRY(sign_flag_of(stages, probes));
   loader_header h;
   h.tag = job.need_create_head || job.in_loader_entry.size() > 2 ? LDR_TAG : BOOT_TAG;
   h.version = values.version;

@@ -21,7 +21,7 @@ class image_writer {
   result<void> finish() {
     std::uint8_t crc_bytes[CRC_SIZE];
     put_le<std::uint32_t>(crc_bytes, 0, crc_);
-    LDR_TRY(file_.write(crc_bytes));
+    QV_TRY(file_.write(crc_bytes));
     return file_.commit();
   }
 
@@ -34,7 +34,7 @@ result<stage_probe> probe(qv::input_file& file) {
   stage_probe found{file.size(), std::nullopt};
   std::uint8_t head[4];
   if (file.size() >= sizeof head) {
-    LDR_TRY(file.read_at(0, head));
+    QV_TRY(file.read_at(0, head));
     found.first_word = get_le<std::uint32_t>(std::span<const std::uint8_t>(head), 0);
   }
   return found;
@@ -55,15 +55,15 @@ result<void> write_stage_data(image_writer& writer, const planned_stage& stage, 
   std::uint64_t read_total = 0;
   for (std::uint64_t left = stage.entry.data_size; left > 0;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
-    const std::size_t got = LDR_TRY(file.read(piece));
+    const std::size_t got = QV_TRY(file.read(piece));
     std::fill(piece.begin() + static_cast<std::ptrdiff_t>(got), piece.end(), std::uint8_t{0});
     read_total += got;
     cipher.apply(piece);
-    LDR_TRY(writer.write(piece));
+    QV_TRY(writer.write(piece));
     left -= piece.size();
   }
   std::uint8_t beyond = 0;
-  const std::size_t more = LDR_TRY(file.read(std::span(&beyond, 1)));
+  const std::size_t more = QV_TRY(file.read(std::span(&beyond, 1)));
   if (read_total != file.size() || more != 0) {
     return fail(format_message(msg::STAGE_CHANGED, escaped(stage.path).c_str()));
   }
@@ -96,16 +96,17 @@ opened_stages open_stages(std::span<const job_stage> stages) {
 
 result<void> write_pack(const pack_plan& plan, opened_stages& opened, const std::string& output,
                         const line_sink& progress) {
-  image_writer writer(LDR_TRY(atomic_file::create(path_from_utf8(output))));
-  LDR_TRY(writer.write(encode_header(plan.header)));
+  image_writer writer(QV_TRY(atomic_file::create(path_from_utf8(output))));
+  QV_TRY(writer.write(encode_header(plan.header)));
   progress(msg::WRITING_ENTRY);
   if (!plan.stages) return fail(plan.stages.error());
-  for (const auto& stage : *plan.stages) LDR_TRY(writer.write(encode_entry(stage.entry)));
+  for (const auto& stage : *plan.stages) QV_TRY(writer.write(encode_entry(stage.entry)));
   byte_vector buffer = piece_buffer(*plan.stages);
   for (std::size_t i = 0; i < plan.stages->size(); ++i) {
     const auto& stage = (*plan.stages)[i];
     progress(format_message(msg::WRITING_STAGE, escaped(stage.path).c_str()));
-    LDR_TRY(write_stage_data(writer, stage, *opened.files[i], plan.plain_471_472, buffer));
+    QV_TRY_IN("writing stage file " + escaped(stage.path),
+              write_stage_data(writer, stage, *opened.files[i], plan.plain_471_472, buffer));
     opened.files[i].reset();  // done with it: an image of many stages holds few files open
   }
   progress(msg::WRITING_CRC);

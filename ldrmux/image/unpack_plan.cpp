@@ -3,8 +3,8 @@
 namespace ldr {
 
 result<unpack_plan> plan_unpack(const image_reader& image, name_rules rules) {
-  LDR_TRY(check_image(image));
-  const auto layout = LDR_TRY(decode_layout(image));
+  QV_TRY(check_image(image));
+  const auto layout = QV_TRY(decode_layout(image));
   unpack_plan plan{layout.header.rc4_471_flag != 0, {}};
   for (const auto& located : layout.entries) {
     const std::string name = decode_name(located.entry.name);

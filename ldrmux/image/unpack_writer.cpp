@@ -11,13 +11,13 @@ namespace {
 
 result<void> write_file(const image_reader& image, const unpack_file& planned, stage_cipher cipher,
                         const qv::output_directory& dir, byte_vector& buffer) {
-  auto file = LDR_TRY(atomic_file::create_entry(dir, *planned.file_name));
+  auto file = QV_TRY(atomic_file::create_entry(dir, *planned.file_name));
   for (std::uint64_t at = 0; at < planned.size;) {
     const auto piece =
         std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), planned.size - at)));
-    LDR_TRY(image.read_at(planned.offset + at, piece));
+    QV_TRY(image.read_at(planned.offset + at, piece));
     cipher.apply(piece);
-    LDR_TRY(file.write(piece));
+    QV_TRY(file.write(piece));
     at += piece.size();
   }
   return file.commit();
@@ -34,7 +34,8 @@ result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, 
       say(format_message(msg::UNSAFE_NAME_SKIPPED, escaped(planned.stage_name).c_str()));
       continue;
     }
-    LDR_TRY(write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472), dir, buffer));
+    QV_TRY_IN("writing stage " + escaped(planned.stage_name) + " to " + escaped(*planned.file_name),
+              write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472), dir, buffer));
   }
   return {};
 }

@@ -7,10 +7,10 @@
 namespace ldr {
 
 result<version_change_plan> plan_version_change(const image_reader& image, std::uint32_t new_version) {
-  LDR_TRY(check_image_tag(image));
-  if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(checked_failure(image, msg::HEADER_TRUNCATED));
+  QV_TRY(check_image_tag(image));
+  if (image.size() < HEAD_SIZE + CRC_SIZE) return fail(checked_failure(image, {msg::HEADER_TRUNCATED, {}}));
   std::array<std::uint8_t, HEAD_SIZE> head{};
-  LDR_TRY(image.read_at(0, head));
+  QV_TRY(image.read_at(0, head));
   loader_header header = decode_header(head);
   const std::uint32_t old_version = header.version;
   header.version = new_version;
@@ -22,8 +22,8 @@ result<version_change_plan> plan_version_change(const image_reader& image, std::
 }
 
 result<version_change> change_version(std::span<const std::uint8_t> image, std::uint32_t new_version) {
-  const auto plan = LDR_TRY(plan_version_change(memory_image(image), new_version));
-  return version_change{plan.old_version, LDR_TRY(apply_edit(image, plan.edit))};
+  const auto plan = QV_TRY(plan_version_change(memory_image(image), new_version));
+  return version_change{plan.old_version, QV_TRY(apply_edit(image, plan.edit))};
 }
 
 }  // namespace ldr

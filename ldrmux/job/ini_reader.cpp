@@ -190,13 +190,13 @@ result<std::optional<std::string>> ini_reader::find(const std::string& section, 
 
 result<std::string> ini_reader::get(const std::string& section, const std::string& key) const {
   if (section_keys(section) == nullptr) return fail("no section [" + section + "]");
-  auto value = LDR_TRY(find(section, key));
+  auto value = QV_TRY(find(section, key));
   if (!value) return fail("no key " + key + " in section [" + section + "]");
   return std::move(*value);
 }
 
 result<long long> ini_reader::get_integer(const std::string& section, const std::string& key) const {
-  const auto value = LDR_TRY(get(section, key));
+  const auto value = QV_TRY(get(section, key));
   const std::string_view text = trim(value);
   const std::size_t sign = text.starts_with('+') || text.starts_with('-') ? 1 : 0;
   const bool well_formed = text.size() > sign && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
@@ -212,7 +212,7 @@ result<long long> ini_reader::get_integer(const std::string& section, const std:
 }
 
 result<std::optional<bool>> ini_reader::find_yes_no(const std::string& section, const std::string& key) const {
-  const auto value = LDR_TRY(find(section, key));
+  const auto value = QV_TRY(find(section, key));
   if (!value) return std::nullopt;
   const std::string word = lower(trim(*value));
   for (const char* yes : {"1", "yes", "true", "on"}) {

@@ -37,7 +37,7 @@ TEST(ChangeVer, ChangesOnlyTheVersionAndTheChecksum) {
   const byte_vector after = read_bytes(loader);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(u32_at(after, VERSION_OFFSET), 0x200u);
-  EXPECT_TRUE(check_image(after).has_value()) << check_image(after).error();
+  EXPECT_TRUE(check_image(after).has_value()) << check_image(after).error().message;
   for (std::size_t i = 0; i < after.size() - CRC_SIZE; ++i) {
     if (i >= VERSION_OFFSET && i < VERSION_OFFSET + 4) continue;
     ASSERT_EQ(after[i], before[i]) << "byte " << i;

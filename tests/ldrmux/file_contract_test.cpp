@@ -516,7 +516,7 @@ TEST_F(FileContract, AFileShorterThanWhenItWasOpenedEndsWithAMessage) {
   EXPECT_TRUE(file->read_at(0, piece).has_value());
   const auto beyond = file->read_at(2 << 20, piece);
   ASSERT_FALSE(beyond.has_value());
-  EXPECT_EQ(beyond.error(), p("image.img") + " changed while it was read");
+  EXPECT_EQ(beyond.error().message, p("image.img") + " changed while it was read");
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(IdBlock, UnknownHashTypeComputesNoDigest) {
   const auto image = pattern(10, 1);
   const std::span<const std::uint8_t> images[] = {image};
   std::vector<std::string> errors;
-  const auto block = build_new_idb(images, false, digest_kind_of("md5"), errors).value();
+  const auto block = build_new_idb(images, false, digest_kind_of("md5"), errors);
   EXPECT_EQ(u32_at(block, 12), 0u);
   EXPECT_EQ(slice(block, 144, 64), byte_vector(64, 0));
   EXPECT_EQ(slice(block, 1536, 512), byte_vector(512, 0));
@@ -91,16 +91,17 @@ TEST(IdBlock, UnknownHashTypeComputesNoDigest) {
 }
 
 TEST(IdBlock, SizesAndOffsetsMustFitSixteenBits) {
-  const byte_vector largest(0xFFFF / 4 * 2048, 0);  // 65532 sectors: fits
-  const byte_vector too_large(largest.size() + 2048, 0);
-  std::vector<std::string> errors;
-  const std::span<const std::uint8_t> fits[] = {largest};
-  EXPECT_TRUE(build_new_idb(fits, false, digest_kind::none, errors).has_value());
-  const std::span<const std::uint8_t> size_too_large[] = {too_large};
-  EXPECT_EQ(build_new_idb(size_too_large, false, digest_kind::none, errors).error(), 0u);
-  const byte_vector small(10, 0);
-  const std::span<const std::uint8_t> offset_too_large[] = {largest, small};  // second offset: 65536
-  EXPECT_EQ(build_new_idb(offset_too_large, false, digest_kind::none, errors).error(), 1u);
+  const std::uint64_t largest = 0xFFFF / 4 * 2048;  // 65532 sectors: fits
+  const std::uint64_t fits[] = {largest};
+  EXPECT_EQ(first_image_too_large(fits, false), std::nullopt);
+  const std::uint64_t size_too_large[] = {largest + 2048};
+  EXPECT_EQ(first_image_too_large(size_too_large, false), 0u);
+  const std::uint64_t offset_too_large[] = {largest, 10};  // second offset: 65536
+  EXPECT_EQ(first_image_too_large(offset_too_large, false), 1u);
+  // The room kept for a certificate moves every offset by 4 sectors: 4 + 65528 fits, 8 + 65528 not.
+  const std::uint64_t fits_without_cert_room[] = {largest - 2048, 10};
+  EXPECT_EQ(first_image_too_large(fits_without_cert_room, false), std::nullopt);
+  EXPECT_EQ(first_image_too_large(fits_without_cert_room, true), 1u);
 }
 
 }  // namespace

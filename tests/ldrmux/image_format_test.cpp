@@ -126,10 +126,10 @@ TEST(ImageFormat, ChecksInOrderWithTheirMessages) {
     SCOPED_TRACE(c.name);
     const auto checked = check_image(c.image);
     if (c.message.empty()) {
-      EXPECT_TRUE(checked.has_value()) << checked.error();
+      EXPECT_TRUE(checked.has_value()) << checked.error().message;
     } else {
       ASSERT_FALSE(checked.has_value());
-      EXPECT_EQ(checked.error().substr(0, c.message.size()), c.message);
+      EXPECT_EQ(checked.error().message.substr(0, c.message.size()), c.message);
     }
   }
   EXPECT_EQ(format_message(msg::CRC_MISMATCH, 0xDEADBEEFu, 0x0000ABCDu),
@@ -157,15 +157,15 @@ TEST(ImageFormat, LayoutsThatDoNotFitTheImageAreRefused) {
   const auto good = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
   byte_vector tiny(HEAD_SIZE - 10, 0);
   tiny.insert(tiny.end(), {0, 0, 0, 0});
-  EXPECT_EQ(decode_layout(tiny).error(), msg::HEADER_TRUNCATED);
+  EXPECT_EQ(decode_layout(tiny).error().message, msg::HEADER_TRUNCATED);
 
   byte_vector many = good;
   many[37] = 200;  // 200 loader entries cannot lie within the image
-  EXPECT_EQ(decode_layout(many).error(), msg::ENTRY_TABLE_OUT_OF_RANGE);
+  EXPECT_EQ(decode_layout(many).error().message, msg::ENTRY_TABLE_OUT_OF_RANGE);
 
   byte_vector far = good;
   far[38] = 0xFF, far[39] = 0xFF, far[40] = 0xFF, far[41] = 0xFF, far[37] = 1;
-  EXPECT_EQ(decode_layout(far).error(), msg::ENTRY_TABLE_OUT_OF_RANGE);
+  EXPECT_EQ(decode_layout(far).error().message, msg::ENTRY_TABLE_OUT_OF_RANGE);
 }
 
 }  // namespace

@@ -70,14 +70,14 @@ TEST(IniReader, ValuesAndLookupFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto ini = ini_reader::parse(c.text);
-    ASSERT_TRUE(ini) << ini.error();
+    ASSERT_TRUE(ini) << ini.error().message;
     const auto value = ini->get(c.section, c.key);
     if (c.value) {
-      ASSERT_TRUE(value) << value.error();
+      ASSERT_TRUE(value) << value.error().message;
       EXPECT_EQ(*value, *c.value);
     } else {
       ASSERT_FALSE(value) << *value;
-      EXPECT_EQ(value.error(), c.error);
+      EXPECT_EQ(value.error().message, c.error);
     }
   }
 }
@@ -93,15 +93,15 @@ TEST(IniReader, RunawayReferencesAreRefused) {
   const std::string growing = "[S]\na = " + std::string(100, 'x') + "\nb = " + repeated("%(a)s", 10) +
                               "\nc = " + repeated("%(b)s", 10) + "\nk = " + repeated("%(c)s", 10) + "\n";
   const auto ini = ini_reader::parse(growing);
-  ASSERT_TRUE(ini) << ini.error();
+  ASSERT_TRUE(ini) << ini.error().message;
   EXPECT_EQ(ini->get("S", "c").value().size(), 10000u) << "ten thousand bytes are fine";
-  EXPECT_EQ(ini->get("S", "k").error(), "key k in section [S] expands too far");
+  EXPECT_EQ(ini->get("S", "k").error().message, "key k in section [S] expands too far");
 
   const std::string busy = "[S]\na =\nb = " + repeated("%(a)s", 40) + "\nk = " + repeated("%(b)s", 40) + "\n";
   const auto empty_values = ini_reader::parse(busy);
-  ASSERT_TRUE(empty_values) << empty_values.error();
+  ASSERT_TRUE(empty_values) << empty_values.error().message;
   EXPECT_EQ(empty_values->get("S", "b").value(), "");
-  EXPECT_EQ(empty_values->get("S", "k").error(), "key k in section [S] has too many references");
+  EXPECT_EQ(empty_values->get("S", "k").error().message, "key k in section [S] has too many references");
 }
 
 TEST(IniReader, UnreadableTextNamesTheLine) {
@@ -129,13 +129,13 @@ TEST(IniReader, UnreadableTextNamesTheLine) {
     SCOPED_TRACE(c.name);
     const auto ini = ini_reader::parse(c.text);
     ASSERT_FALSE(ini);
-    EXPECT_EQ(ini.error(), c.error);
+    EXPECT_EQ(ini.error().message, c.error);
   }
 }
 
 TEST(IniReader, SectionsAndOptionalKeys) {
   const auto ini = ini_reader::parse("[DEFAULT]\nd = 1\n[S]\nk = v\n[Empty]\n");
-  ASSERT_TRUE(ini) << ini.error();
+  ASSERT_TRUE(ini) << ini.error().message;
   EXPECT_TRUE(ini->has_section("S"));
   EXPECT_TRUE(ini->has_section("Empty"));
   EXPECT_FALSE(ini->has_section("s"));
@@ -159,18 +159,18 @@ TEST(IniReader, Integers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     const auto ini = ini_reader::parse(std::string("[S]\nNUM = ") + c.value + "\n");
-    ASSERT_TRUE(ini) << ini.error();
+    ASSERT_TRUE(ini) << ini.error().message;
     const auto number = ini->get_integer("S", "NUM");
     if (c.number) {
-      ASSERT_TRUE(number) << number.error();
+      ASSERT_TRUE(number) << number.error().message;
       EXPECT_EQ(*number, *c.number);
     } else {
       ASSERT_FALSE(number);
-      EXPECT_EQ(number.error().rfind("key NUM in section [S] is ", 0), 0u) << number.error();
+      EXPECT_EQ(number.error().message.rfind("key NUM in section [S] is ", 0), 0u) << number.error().message;
     }
   }
   EXPECT_EQ(ini_reader::parse("[S]\nbase = 4\nn = -%(base)s\n")->get_integer("S", "n").value(), -4);
-  EXPECT_EQ(ini_reader::parse("[S]\nk = 1\n")->get_integer("S", "NUM").error(), "no key NUM in section [S]");
+  EXPECT_EQ(ini_reader::parse("[S]\nk = 1\n")->get_integer("S", "NUM").error().message, "no key NUM in section [S]");
 }
 
 TEST(IniReader, YesNoValues) {
@@ -186,9 +186,9 @@ TEST(IniReader, YesNoValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const auto ini = ini_reader::parse(std::string("[S]\n") + c.line + "\n");
-    ASSERT_TRUE(ini) << ini.error();
+    ASSERT_TRUE(ini) << ini.error().message;
     const auto value = ini->find_yes_no("S", "k");
-    ASSERT_TRUE(value) << value.error();
+    ASSERT_TRUE(value) << value.error().message;
     EXPECT_EQ(*value, c.value);
   }
   EXPECT_FALSE(ini_reader::parse("[S]\nk = 5%\n")->find_yes_no("S", "k")) << "a bad '%' is an error of the key";

@@ -50,7 +50,7 @@ class PackJobFile : public ::testing::Test {
   }
   pack_job read_good_job(const section_list& job) {
     auto read = read_job(render(job));
-    if (!read) ADD_FAILURE() << read.error();
+    if (!read) ADD_FAILURE() << read.error().message;
     return read.value_or(pack_job{});
   }
 
@@ -123,7 +123,7 @@ TEST_F(PackJobFile, FirstFailureNamesItsSectionOrKey) {
     SCOPED_TRACE(c.name);
     const auto job = read_job(render(c.job));
     ASSERT_FALSE(job);
-    EXPECT_EQ(job.error(), c.error);
+    EXPECT_EQ(job.error().message, c.error);
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(PackJobFile, FileThatCannotBeOpenedReadsAsEmpty) {
   fs::create_directory(dir_ / "job.ini");
   const auto job = read_pack_job_file((dir_ / "job.ini").string());
   ASSERT_FALSE(job);
-  EXPECT_EQ(job.error(), "no section [CHIP_NAME]");
+  EXPECT_EQ(job.error().message, "no section [CHIP_NAME]");
 }
 
 TEST_F(PackJobFile, RecognisesAJobFileArgument) {

@@ -31,10 +31,10 @@ TEST(PackPlan, LaysOutTheImageFromTheProbes) {
   // One 471 stage of 100 bytes, loader stages of 3000 and 1000 bytes.
   const auto job = job_of({"dir/ddr.v2.bin"}, {}, {"data.bin", "boot.bin"});
   const auto stages = stages_of(job);
-  ASSERT_TRUE(stages) << stages.error();
+  ASSERT_TRUE(stages) << stages.error().message;
   const std::vector<result<stage_probe>> probes = {stage_probe{100, 1}, stage_probe{3000, 2}, stage_probe{1000, 3}};
   const auto plan = plan_pack(job, values, *stages, probes);
-  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_TRUE(plan) << plan.error().message;
   EXPECT_EQ(plan->header.tag, BOOT_TAG);
   EXPECT_EQ(plan->header.entry471_count, 1);
   EXPECT_EQ(plan->header.loader_count, 2);
@@ -96,14 +96,14 @@ TEST(PackPlan, AStageThatCannotBeReadIsReportedWhereItsTurnComes) {
 
   // A loader stage decides the sign flag: without it there is no header to write.
   const std::vector<result<stage_probe>> no_loader = {missing_471, ok, missing_loader};
-  EXPECT_EQ(plan_pack(job, values, *stages, no_loader).error(), "l.bin is not existed");
+  EXPECT_EQ(plan_pack(job, values, *stages, no_loader).error().message, "l.bin is not existed");
 
   // Any other stage is missed only when the entries are laid out, after the header.
   const std::vector<result<stage_probe>> no_471 = {missing_471, ok, ok};
   const auto plan = plan_pack(job, values, *stages, no_471);
   ASSERT_TRUE(plan);
   ASSERT_FALSE(plan->stages);
-  EXPECT_EQ(plan->stages.error(), "ddr.bin is not existed");
+  EXPECT_EQ(plan->stages.error().message, "ddr.bin is not existed");
 }
 
 TEST(PackPlan, RefusesWhatTheHeaderCannotHold) {
@@ -114,13 +114,13 @@ TEST(PackPlan, RefusesWhatTheHeaderCannotHold) {
   const auto plan = plan_pack(job, values, *stages, huge);
   ASSERT_TRUE(plan);
   ASSERT_FALSE(plan->stages);
-  EXPECT_EQ(plan->stages.error(), msg::IMAGE_TOO_LARGE);
+  EXPECT_EQ(plan->stages.error().message, msg::IMAGE_TOO_LARGE);
 
-  EXPECT_EQ(stages_of(job_of(std::vector<std::string>(256, "a.bin"), {}, {"l.bin"})).error(),
+  EXPECT_EQ(stages_of(job_of(std::vector<std::string>(256, "a.bin"), {}, {"l.bin"})).error().message,
             "471 entry must be <= 255.");
-  EXPECT_EQ(stages_of(job_of({"a.bin"}, std::vector<std::string>(256, "b.bin"), {"l.bin"})).error(),
+  EXPECT_EQ(stages_of(job_of({"a.bin"}, std::vector<std::string>(256, "b.bin"), {"l.bin"})).error().message,
             "472 entry must be <= 255.");
-  EXPECT_EQ(stages_of(job_of({"bad\xFF.bin"}, {}, {"l.bin"})).error(), "stage name of bad\\xff.bin cannot be stored");
+  EXPECT_EQ(stages_of(job_of({"bad\xFF.bin"}, {}, {"l.bin"})).error().message, "stage name of bad\\xff.bin cannot be stored");
 }
 
 }  // namespace

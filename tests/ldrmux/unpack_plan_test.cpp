@@ -13,7 +13,7 @@ TEST(UnpackPlan, OneFilePerEntryWithItsStoredRange) {
                                   .stages = {{stage_kind::k471, "ddr", pattern(100, 1)},
                                              {stage_kind::loader, "FlashData", pattern(3000, 2)}}});
   const auto plan = plan_unpack(memory_image(image), name_rules::posix);
-  ASSERT_TRUE(plan) << plan.error();
+  ASSERT_TRUE(plan) << plan.error().message;
   EXPECT_TRUE(plan->plain_471_472);
   ASSERT_EQ(plan->files.size(), 2u);
   EXPECT_EQ(plan->files[0].file_name, "ddr.bin");
@@ -62,7 +62,7 @@ TEST(UnpackPlan, ABadImageHasNoPlan) {
   image.back() ^= 1;
   const auto plan = plan_unpack(memory_image(image), name_rules::posix);
   ASSERT_FALSE(plan);
-  EXPECT_TRUE(plan.error().starts_with("checking crc failed,crc=0x")) << plan.error();
+  EXPECT_TRUE(plan.error().message.starts_with("checking crc failed,crc=0x")) << plan.error().message;
 }
 
 }  // namespace

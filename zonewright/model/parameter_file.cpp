@@ -59,16 +59,16 @@ qv::result<void> WriteWorkFile(const std::filesystem::path& work, std::string_vi
 qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
                                         const std::filesystem::path& work, std::string_view content) {
   if (auto written = WriteWorkFile(work, content); !written)
-    return qv::fail("cannot write the work file: " + written.error());
+    return qv::fail(std::move(written).error().within("cannot write the work file"));
   auto copy = qv::read_file(work);
   if (!copy) {
     RemoveWorkFile(work);
-    return qv::fail("cannot read the work file back: " + copy.error());
+    return qv::fail(std::move(copy).error().within("cannot read the work file back"));
   }
   auto replaced = qv::write_file_atomic(parameter, *copy);
   // The parameter file is complete either way; a work file left behind would only be clutter.
   RemoveWorkFile(work);
-  if (!replaced) return qv::fail("cannot replace the parameter file: " + replaced.error());
+  if (!replaced) return qv::fail(std::move(replaced).error().within("cannot replace the parameter file"));
   return {};
 }
 
@@ -81,7 +81,7 @@ bool ProgramDirectoryTakesTheWorkFile(const std::filesystem::path& program_dir) 
 // file beside the parameter file.
 qv::result<void> ReplaceDirectly(const std::filesystem::path& parameter, std::string_view content) {
   if (auto replaced = qv::write_file_atomic(parameter, AsBytes(content)); !replaced)
-    return qv::fail("cannot replace the parameter file: " + replaced.error());
+    return qv::fail(std::move(replaced).error().within("cannot replace the parameter file"));
   return {};
 }
 

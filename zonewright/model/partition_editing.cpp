@@ -26,7 +26,7 @@ std::string_view SizeFieldOf(const PartitionRow& row) {
 
 EditResult<std::vector<PartitionRecord>> ReadRows(const std::vector<PartitionRow>& rows) {
   auto records = RowsToRecords(rows);
-  if (!records) return Refuse(EditError::UnreadableRow, records.error());
+  if (!records) return Refuse(EditError::UnreadableRow, records.error().full_text());
   return std::move(*records);
 }
 
@@ -52,7 +52,7 @@ EditResult<std::int64_t> TypedSize(std::string_view size_text, SizeUnit checked)
 
 EditResult<void> LayOutRows(std::vector<PartitionRecord>& records, std::size_t from, std::int64_t start) {
   auto laid_out = LayOut(records, from, start);
-  if (!laid_out) return Refuse(EditError::InvalidLayout, laid_out.error());
+  if (!laid_out) return Refuse(EditError::InvalidLayout, laid_out.error().full_text());
   return {};
 }
 

@@ -102,7 +102,7 @@ qv::result<std::vector<PartitionRecord>> RowsToRecords(const std::vector<Partiti
   records.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto record = ReadRow(rows[i]);
-    if (!record) return qv::fail("row " + std::to_string(i + 1) + ": " + record.error());
+    if (!record) return qv::fail(std::move(record).error().within("row " + std::to_string(i + 1)));
     records.push_back(std::move(*record));
   }
   return records;

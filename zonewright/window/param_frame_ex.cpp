@@ -256,7 +256,7 @@ void ParamFrameEx::OnLoadParam(wxFileDirPickerEvent& event) { LoadParameter(even
 void ParamFrameEx::LoadParameter(const wxString& path) {
   const auto opened = _session.Open(FilePath(path));
   if (!opened) {
-    ShowMessage(ERR_LOAD + "\n" + FromUtf8(opened.error()), wxICON_ERROR);
+    ShowMessage(ERR_LOAD + "\n" + FromUtf8(opened.error().full_text()), wxICON_ERROR);
     return;
   }
   if (!opened->change) {
@@ -483,7 +483,7 @@ void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
     return;
   }
   if (const auto saved = _session.Save(FilePath(_program_dir)); !saved) {
-    ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error()), wxICON_ERROR);
+    ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error().full_text()), wxICON_ERROR);
     return;
   }
   ShowMessage(INFO_SAVE_OK, wxICON_INFORMATION);

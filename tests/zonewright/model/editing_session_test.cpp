@@ -123,7 +123,7 @@ TEST_F(EditingSessionTest, UndoRedoAndTheChangeFlag) {
     switch (step.action) {
       case Action::Open: {
         const auto opened = session_.Open(opened_first ? second_file : first_file);
-        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened) << opened.error().full_text();
         EXPECT_TRUE(opened->dropped_pieces.empty());
         change = opened->change;
         opened_first = true;
@@ -131,7 +131,7 @@ TEST_F(EditingSessionTest, UndoRedoAndTheChangeFlag) {
       }
       case Action::OpenEmpty: {
         const auto opened = session_.Open(empty_file);
-        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened) << opened.error().full_text();
         change = opened->change;
         EXPECT_EQ(session_.File(), first_file) << "the current file stays";
         break;

@@ -68,7 +68,7 @@ TEST(LayoutCheck, ListsEveryProblemOfTheVisiblePartitions) {
 
 TEST(LayoutCheck, TheExampleParameterFileHasNoProblem) {
   const auto table = LoadParameterFile(std::filesystem::path(ZONEWRIGHT_EXAMPLES_DIR) / "parameter.txt");
-  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(table) << table.error().full_text();
   ASSERT_FALSE(table->records.empty());
   EXPECT_EQ(CheckLayout(table->records), std::vector<LayoutProblem>{});
 }

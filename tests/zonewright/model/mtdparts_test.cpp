@@ -103,14 +103,14 @@ TEST(PartitionList, EntriesBecomeRecordsWithHiddenGapRecords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     const auto table = ParsePartitionList(c.list);
-    ASSERT_TRUE(table) << table.error();
+    ASSERT_TRUE(table) << table.error().full_text();
     EXPECT_EQ(table->records, c.records);
   }
 }
 
 TEST(PartitionList, PiecesThatAreNotEntriesAreReturnedButBlankOnesAreNot) {
   const auto table = ParsePartitionList("0x800@0x800(a),bogus, ,0x1@0x2(b,c),-@0x1000(z),");
-  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(table) << table.error().full_text();
   EXPECT_EQ(table->dropped_pieces, (std::vector<std::string>{"bogus", "0x1@0x2(b", "c)"}));
   ASSERT_EQ(table->records.size(), 2u);
   EXPECT_EQ(table->records[0].name, "a");
@@ -135,7 +135,7 @@ TEST(PartitionList, AnEntryThatCannotBeReadFailsNamingThePiece) {
     SCOPED_TRACE(c.list);
     const auto table = ParsePartitionList(c.list);
     ASSERT_FALSE(table);
-    EXPECT_NE(table.error().find(c.piece), std::string::npos) << table.error();
+    EXPECT_NE(table.error().full_text().find(c.piece), std::string::npos) << table.error().full_text();
   }
 }
 

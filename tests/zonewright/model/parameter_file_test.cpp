@@ -41,10 +41,10 @@ class ParameterFileTest : public testing::Test {
   // Loads the parameter file, shows it as rows and saves the rows unchanged.
   std::string LoadAndSave() {
     const auto table = LoadParameterFile(Parameter());
-    EXPECT_TRUE(table) << table.error();
+    EXPECT_TRUE(table) << table.error().full_text();
     if (!table) return {};
     const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
-    EXPECT_TRUE(saved) << saved.error();
+    EXPECT_TRUE(saved) << saved.error().full_text();
     return ReadText(Parameter());
   }
 
@@ -68,7 +68,7 @@ TEST(ParameterText, OnlyTheFirstMatchingLineIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const auto table = ParseParameterText(c.text);
-    ASSERT_TRUE(table) << table.error();
+    ASSERT_TRUE(table) << table.error().full_text();
     std::vector<std::string> names;
     for (const auto& record : table->records) names.push_back(record.name);
     EXPECT_EQ(names, c.names);
@@ -113,7 +113,7 @@ TEST(ParameterText, BlanksInsideEntriesLoseNoEntry) {
     SCOPED_TRACE(c.name);
     const std::string line = "CMDLINE:mtdparts=d:" + c.list;
     const auto table = ParseParameterText(line + "\n");
-    ASSERT_TRUE(table) << table.error();
+    ASSERT_TRUE(table) << table.error().full_text();
     EXPECT_EQ(table->records, c.records);
     EXPECT_TRUE(table->dropped_pieces.empty());
     std::vector<PartitionRecord> visible;
@@ -168,7 +168,7 @@ TEST_F(ParameterFileTest, LoadThenSaveKeepsTheExampleFileByteForByte) {
   ASSERT_FALSE(example.empty());
   WriteText(Parameter(), example);
   const auto table = LoadParameterFile(Parameter());
-  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(table) << table.error().full_text();
   EXPECT_GE(table->records.size(), 8u);
   EXPECT_TRUE(table->dropped_pieces.empty());
   EXPECT_EQ(LoadAndSave(), example);
@@ -181,7 +181,7 @@ TEST_F(ParameterFileTest, OddAndKbSizesSurviveLoadThenSave) {
       "0x00000003@0x00003000(after_gap),-@0x00003003(rest:grow)\n";
   WriteText(Parameter(), text);
   const auto table = LoadParameterFile(Parameter());
-  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(table) << table.error().full_text();
   const auto rows = RecordsToRows(table->records);
   EXPECT_EQ(rows[0].columns[COLUMN_SIZE], "512KB");
   EXPECT_EQ(rows[1].columns[COLUMN_SIZE], "1MB");
@@ -198,7 +198,7 @@ TEST_F(ParameterFileTest, SaveWritesVisibleRowsAndReturnsEverySnapshotRecord) {
   ASSERT_TRUE(table);
   ASSERT_EQ(table->records.size(), 3u);  // a, the gap, b
   const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().full_text();
   EXPECT_EQ(*saved, table->records);
   EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00000400@0x00000800(a),0x00000400@0x00001000(b)\n");
   EXPECT_EQ(fs::status(Parameter()).permissions() & fs::perms::all,
@@ -231,7 +231,7 @@ TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
     SCOPED_TRACE(c.name);
     const auto saved = SaveParameterFile(c.parameter, c.program_dir, c.rows);
     ASSERT_FALSE(saved);
-    EXPECT_FALSE(saved.error().empty());
+    EXPECT_FALSE(saved.error().message.empty());
     EXPECT_EQ(ReadText(Parameter()), original);
     EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
   }
@@ -244,7 +244,7 @@ TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
 TEST_F(ParameterFileTest, WithoutAProgramDirectoryToWriteTheSaveGoesBesideTheParameterFile) {
   WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot)\n");
   const auto saved = SaveParameterFile(Parameter(), root_ / "missing", RecordsToRows({{"boot", MB, 2 * MB, false}}));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().full_text();
   EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00001000@0x00000800(boot)\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(root_ / "missing"));
@@ -255,7 +255,7 @@ TEST_F(ParameterFileTest, LoadFailuresSayWhy) {
   WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot),0x800@twelve(misc)\n");
   const auto table = LoadParameterFile(Parameter());
   ASSERT_FALSE(table);
-  EXPECT_NE(table.error().find("0x800@twelve(misc)"), std::string::npos) << table.error();
+  EXPECT_NE(table.error().full_text().find("0x800@twelve(misc)"), std::string::npos) << table.error().full_text();
 }
 
 TEST(WorkFile, LivesInTheProgramDirectoryNamedAfterTheParameterFile) {

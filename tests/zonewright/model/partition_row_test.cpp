@@ -63,7 +63,7 @@ TEST(RowReadBack, RowsReadBackIntoTheRecordsTheyShow) {
       {"userdata:grow", 12 * MB, GROW_SIZE, false},
   };
   const auto back = RowsToRecords(RecordsToRows(records));
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().full_text();
   EXPECT_EQ(*back, records);
 }
 
@@ -99,7 +99,7 @@ TEST(RowReadBack, ColumnsAreReadAsIntegerTextInKbOrMb) {
       EXPECT_FALSE(record);
       continue;
     }
-    ASSERT_TRUE(record) << record.error();
+    ASSERT_TRUE(record) << record.error().full_text();
     EXPECT_EQ(record->offset, *c.read_offset);
     EXPECT_EQ(record->size, c.read_size);
   }
@@ -113,8 +113,8 @@ TEST(RowReadBack, HiddenStateAndTheFailingRowNumber) {
 
   const auto records = RowsToRecords({Row("a", "0x0", "1MB"), Row("b", "0xZZ", "1MB")});
   ASSERT_FALSE(records);
-  EXPECT_NE(records.error().find("row 2"), std::string::npos) << records.error();
-  EXPECT_NE(records.error().find("0xZZ"), std::string::npos) << records.error();
+  EXPECT_NE(records.error().full_text().find("row 2"), std::string::npos) << records.error().full_text();
+  EXPECT_NE(records.error().full_text().find("0xZZ"), std::string::npos) << records.error().full_text();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(SaveContract, ASaveWhileAnotherHoldsTheFileFailsAtOnce) {
   const auto saved = SaveRenamed(real_);
   ::close(held);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), real_.string() + " is being changed by another program");
+  EXPECT_EQ(saved.error().message, real_.string() + " is being changed by another program");
   EXPECT_EQ(ReadText(real_), original_);
   EXPECT_TRUE(SaveRenamed(real_).has_value());
 }

@@ -46,7 +46,7 @@ class SaveFault : public testing::Test {
     return qv::test::run_in_child(
         [&] {
           const auto saved = SaveParameterFile(Parameter(), root_ / "program", rows);
-          return saved ? std::string("ok") : saved.error();
+          return saved ? std::string("ok") : saved.error().full_text();
         },
         limits);
   }
