@@ -49,11 +49,12 @@ result<T> within(std::string step, result<T>&& done) {
 }  // namespace qv
 
 // The value of a result, or a return of its failure from the function around it: passing a
-// failure up takes no line of its own. `auto size = QV_TRY(file.read(piece));` Not nested.
+// failure up takes no line of its own. `auto size = QV_TRY(file.read(piece));` Any error type
+// passes; QV_TRY_IN needs a `failure`. Not nested.
 #define QV_TRY(...)                                                          \
   __extension__({                                                            \
     auto&& qv_try_result = (__VA_ARGS__);                                    \
-    if (!qv_try_result) return ::qv::fail(std::move(qv_try_result).error()); \
+    if (!qv_try_result) return std::unexpected(std::move(qv_try_result).error()); \
     *std::move(qv_try_result);                                               \
   })
 

@@ -32,61 +32,56 @@ RowChange NoChange(std::size_t selected) { return {selected, 0, 0, selected}; }
 }  // namespace
 
 qv::result<OpenedFile> EditingSession::Open(const std::filesystem::path& file) {
-  auto table = LoadParameterFile(file);
-  if (!table) return qv::fail(table.error());
-  if (table->records.empty()) {
+  auto table = QV_TRY(LoadParameterFile(file));
+  if (table.records.empty()) {
     // Nothing to edit: what is shown stays, but none of it is the file's table any more.
     snapshot_.clear();
     snapshot_rows_.clear();
     return OpenedFile{};
   }
-  auto rows = RecordsToRows(table->records);
+  auto rows = RecordsToRows(table.records);
   const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
   file_ = file;
-  snapshot_ = std::move(table->records);
+  snapshot_ = std::move(table.records);
   rows_ = std::move(rows);
   snapshot_rows_ = rows_;
   changed_ = false;
   undo_.clear();
   redo_.clear();
   history_rows_ = 0;
-  return OpenedFile{change, std::move(table->dropped_pieces)};
+  return OpenedFile{change, std::move(table.dropped_pieces)};
 }
 
 EditResult<RowChange> EditingSession::Modify(std::size_t selected, std::string_view name,
                                              std::string_view size_text, SizeUnit checked) {
-  auto modification = ModifyPartition(rows_, selected, name, size_text, checked);
-  if (!modification) return std::unexpected(modification.error());
-  switch (modification->kind) {
+  auto modification = QV_TRY(ModifyPartition(rows_, selected, name, size_text, checked));
+  switch (modification.kind) {
     case ModifyKind::Unchanged:
       return NoChange(selected);
     case ModifyKind::Renamed:
-      return Edit(std::move(modification->rows), RowChange{selected, 1, 1, selected});
+      return Edit(std::move(modification.rows), RowChange{selected, 1, 1, selected});
     case ModifyKind::Resized: {
-      const RowChange change = ChangeBetween(rows_, modification->rows, std::nullopt);
-      return Edit(std::move(modification->rows), change);
+      const RowChange change = ChangeBetween(rows_, modification.rows, std::nullopt);
+      return Edit(std::move(modification.rows), change);
     }
   }
   std::unreachable();
 }
 
 EditResult<RowChange> EditingSession::Delete(std::size_t selected) {
-  auto rows = DeletePartition(rows_, selected);
-  if (!rows) return std::unexpected(rows.error());
-  const RowChange change = ChangeBetween(rows_, *rows, std::nullopt);
-  return Edit(std::move(*rows), change);
+  auto rows = QV_TRY(DeletePartition(rows_, selected));
+  const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
+  return Edit(std::move(rows), change);
 }
 
 EditResult<RowChange> EditingSession::InsertForward(std::optional<std::size_t> selected) {
-  auto insertion = zonewright::InsertForward(rows_, selected);
-  if (!insertion) return std::unexpected(insertion.error());
-  return Edit(std::move(insertion->rows), RowChange{insertion->inserted, 0, 1, insertion->selected});
+  auto insertion = QV_TRY(zonewright::InsertForward(rows_, selected));
+  return Edit(std::move(insertion.rows), RowChange{insertion.inserted, 0, 1, insertion.selected});
 }
 
 EditResult<RowChange> EditingSession::InsertBackward(std::optional<std::size_t> selected) {
-  auto insertion = zonewright::InsertBackward(rows_, selected);
-  if (!insertion) return std::unexpected(insertion.error());
-  return Edit(std::move(insertion->rows), RowChange{insertion->inserted, 0, 1, insertion->selected});
+  auto insertion = QV_TRY(zonewright::InsertBackward(rows_, selected));
+  return Edit(std::move(insertion.rows), RowChange{insertion.inserted, 0, 1, insertion.selected});
 }
 
 RowChange EditingSession::SetHidden(std::size_t selected, bool hidden) {
@@ -135,9 +130,7 @@ std::vector<LayoutProblem> EditingSession::LayoutProblems() const {
 }
 
 qv::result<void> EditingSession::Save(const std::filesystem::path& program_dir) {
-  auto snapshot = SaveParameterFile(file_, program_dir, rows_);
-  if (!snapshot) return qv::fail(snapshot.error());
-  snapshot_ = std::move(*snapshot);
+  snapshot_ = QV_TRY(SaveParameterFile(file_, program_dir, rows_));
   snapshot_rows_ = rows_;
   changed_ = false;
   return {};

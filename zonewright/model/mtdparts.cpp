@@ -76,15 +76,11 @@ qv::result<std::int64_t> SectorsInBytes(std::string_view text, const char* what,
 qv::result<PartitionRecord> ReadEntry(const EntryTexts& entry, std::string_view piece) {
   PartitionRecord record;
   record.name = std::string(entry.name);
-  auto offset = SectorsInBytes(entry.offset, "offset", piece);
-  if (!offset) return qv::fail(offset.error());
-  record.offset = *offset;
+  record.offset = QV_TRY(SectorsInBytes(entry.offset, "offset", piece));
   if (TrimBlanks(entry.size) == "-") {
     record.size = GROW_SIZE;
   } else {
-    auto size = SectorsInBytes(entry.size, "size", piece);
-    if (!size) return qv::fail(size.error());
-    record.size = *size;
+    record.size = QV_TRY(SectorsInBytes(entry.size, "size", piece));
   }
   if (record.size > INT64_LIMIT - record.offset)
     return qv::fail("partition entry \"" + std::string(piece) + "\" ends beyond the largest offset");
@@ -119,9 +115,7 @@ qv::result<PartitionTable> ParsePartitionList(std::string_view list) {
     const std::size_t comma = list.find(',', begin);
     const std::string_view piece = list.substr(begin, comma == std::string_view::npos ? comma : comma - begin);
     if (const auto entry = MatchEntry(piece)) {
-      auto record = ReadEntry(*entry, piece);
-      if (!record) return qv::fail(record.error());
-      entries.push_back(std::move(*record));
+      entries.push_back(QV_TRY(ReadEntry(*entry, piece)));
     } else if (!IsBlankText(piece)) {
       table.dropped_pieces.emplace_back(piece);
     }

@@ -46,20 +46,17 @@ void RemoveWorkFile(const std::filesystem::path& work) {
 // The work file is a new file of the program's own: whatever stood at its name is replaced, never
 // followed or written through.
 qv::result<void> WriteWorkFile(const std::filesystem::path& work, std::string_view content) {
-  auto dir = qv::output_directory::open(work.parent_path());
-  if (!dir) return qv::fail(dir.error());
-  auto file = qv::atomic_file::create_entry(*dir, work.filename().string());
-  if (!file) return qv::fail(file.error());
-  if (auto written = file->write(AsBytes(content)); !written) return written;
-  return file->commit();
+  const auto dir = QV_TRY(qv::output_directory::open(work.parent_path()));
+  auto file = QV_TRY(qv::atomic_file::create_entry(dir, work.filename().string()));
+  QV_TRY(file.write(AsBytes(content)));
+  return file.commit();
 }
 
 // Writes the work file and copies it over the parameter file; the work file is gone afterwards
 // whether this succeeds or not.
 qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
                                         const std::filesystem::path& work, std::string_view content) {
-  if (auto written = WriteWorkFile(work, content); !written)
-    return qv::fail(std::move(written).error().within("cannot write the work file"));
+  QV_TRY_IN("cannot write the work file", WriteWorkFile(work, content));
   auto copy = qv::read_file(work);
   if (!copy) {
     RemoveWorkFile(work);
@@ -68,8 +65,7 @@ qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
   auto replaced = qv::write_file_atomic(parameter, *copy);
   // The parameter file is complete either way; a work file left behind would only be clutter.
   RemoveWorkFile(work);
-  if (!replaced) return qv::fail(std::move(replaced).error().within("cannot replace the parameter file"));
-  return {};
+  return qv::within("cannot replace the parameter file", std::move(replaced));
 }
 
 // Whether the runner may create the work file in the program directory.
@@ -80,9 +76,7 @@ bool ProgramDirectoryTakesTheWorkFile(const std::filesystem::path& program_dir) 
 // Without a work file of its own: the new text goes straight into the replacement's temporary
 // file beside the parameter file.
 qv::result<void> ReplaceDirectly(const std::filesystem::path& parameter, std::string_view content) {
-  if (auto replaced = qv::write_file_atomic(parameter, AsBytes(content)); !replaced)
-    return qv::fail(std::move(replaced).error().within("cannot replace the parameter file"));
-  return {};
+  return qv::within("cannot replace the parameter file", qv::write_file_atomic(parameter, AsBytes(content)));
 }
 
 }  // namespace
@@ -100,9 +94,8 @@ qv::result<PartitionTable> ParseParameterText(std::string_view text) {
 }
 
 qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path) {
-  const auto bytes = qv::read_file(path);
-  if (!bytes) return qv::fail(bytes.error());
-  return ParseParameterText(AsText(*bytes));
+  const auto bytes = QV_TRY(qv::read_file(path));
+  return ParseParameterText(AsText(bytes));
 }
 
 std::string RewriteParameterText(std::string_view text, const std::vector<PartitionRecord>& visible) {
@@ -134,26 +127,22 @@ qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem
                                                            const std::vector<PartitionRow>& rows) {
   if (parameter.empty()) return qv::fail("no parameter file has been loaded");
   // Every row is read back before anything is written: the snapshot needs them all.
-  auto records = RowsToRecords(rows);
-  if (!records) return qv::fail(records.error());
+  auto records = QV_TRY(RowsToRecords(rows));
   std::vector<PartitionRecord> visible;
-  for (const auto& record : *records) {
+  for (const auto& record : records) {
     if (!record.hide) visible.push_back(record);
   }
   // Held from reading to replacing, so that a save by another instance cannot be lost in between.
-  const auto locked = qv::input_file::open(parameter, qv::edit_lock::fail_if_busy);
-  if (!locked) return qv::fail(locked.error());
-  const auto original = qv::read_file(*locked);
-  if (!original) return qv::fail(original.error());
-  const std::string content = RewriteParameterText(AsText(*original), visible);
+  const auto locked = QV_TRY(qv::input_file::open(parameter, qv::edit_lock::fail_if_busy));
+  const auto original = QV_TRY(qv::read_file(locked));
+  const std::string content = RewriteParameterText(AsText(original), visible);
   // An installed program's directory belongs to root. For anyone who cannot write it, the work
   // file is the replacement's own temporary file beside the parameter file: on the same file
   // system, as the replacement needs anyway, and never left behind.
-  const auto replaced = ProgramDirectoryTakesTheWorkFile(program_dir)
-                            ? ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content)
-                            : ReplaceDirectly(parameter, content);
-  if (!replaced) return qv::fail(replaced.error());
-  return std::move(*records);
+  QV_TRY(ProgramDirectoryTakesTheWorkFile(program_dir)
+             ? ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content)
+             : ReplaceDirectly(parameter, content));
+  return records;
 }
 
 }  // namespace zonewright

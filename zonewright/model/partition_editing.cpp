@@ -107,12 +107,12 @@ std::optional<std::string> ConvertSizeText(std::string_view size_text, SizeUnit 
 EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, std::size_t selected,
                                          std::string_view name, std::string_view size_text,
                                          SizeUnit checked) {
-  if (auto valid = CheckIndex(rows, selected); !valid) return std::unexpected(valid.error());
+  QV_TRY(CheckIndex(rows, selected));
   const PartitionRow& row = rows[selected];
   const bool renamed = name != row.columns[COLUMN_NAME];
   // A name read from the file stays as it is; only a name typed here is checked.
   if (renamed) {
-    if (auto valid = CheckName(name); !valid) return std::unexpected(valid.error());
+    QV_TRY(CheckName(name));
   }
   // The size text as the row shows it: only the name can have changed (the radio buttons play no
   // part, so "4" in KB still counts as unchanged for a "4MB" row).
@@ -127,13 +127,10 @@ EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, 
   const bool last = selected + 1 == rows.size();
   std::int64_t size = GROW_SIZE;
   if (!last) {
-    auto typed = TypedSize(size_text, checked);
-    if (!typed) return std::unexpected(typed.error());
-    size = *typed;
+    size = QV_TRY(TypedSize(size_text, checked));
   }
-  auto records = ReadRows(rows);
-  if (!records) return std::unexpected(records.error());
-  PartitionRecord& record = (*records)[selected];
+  auto records = QV_TRY(ReadRows(rows));
+  PartitionRecord& record = records[selected];
   record.name = std::string(name);
   record.size = size;
   std::int64_t start = record.offset;
@@ -142,45 +139,39 @@ EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, 
       return Refuse(EditError::InvalidLayout, "the partition would end beyond the largest offset");
     start += size;
   }
-  if (auto laid_out = LayOutRows(*records, selected + 1, start); !laid_out)
-    return std::unexpected(laid_out.error());
-  return Modification{ModifyKind::Resized, RecordsToRows(*records)};
+  QV_TRY(LayOutRows(records, selected + 1, start));
+  return Modification{ModifyKind::Resized, RecordsToRows(records)};
 }
 
 EditResult<std::vector<PartitionRow>> DeletePartition(const std::vector<PartitionRow>& rows,
                                                       std::size_t selected) {
-  if (auto valid = CheckIndex(rows, selected); !valid) return std::unexpected(valid.error());
-  auto records = ReadRows(rows);
-  if (!records) return std::unexpected(records.error());
-  const std::int64_t start = (*records)[selected].offset;
-  records->erase(records->begin() + static_cast<std::ptrdiff_t>(selected));
-  if (auto laid_out = LayOutRows(*records, selected, start); !laid_out)
-    return std::unexpected(laid_out.error());
-  return RecordsToRows(*records);
+  QV_TRY(CheckIndex(rows, selected));
+  auto records = QV_TRY(ReadRows(rows));
+  const std::int64_t start = records[selected].offset;
+  records.erase(records.begin() + static_cast<std::ptrdiff_t>(selected));
+  QV_TRY(LayOutRows(records, selected, start));
+  return RecordsToRows(records);
 }
 
 EditResult<Insertion> InsertForward(const std::vector<PartitionRow>& rows,
                                     std::optional<std::size_t> selected) {
   if (!selected) return InsertRow(rows, 0, NewRow(NEW_NAME, 0, EMPTY_SIZE_TEXT), selected);
-  if (auto valid = CheckIndex(rows, *selected); !valid) return std::unexpected(valid.error());
-  const auto offset = RowOffset(rows[*selected], *selected);
-  if (!offset) return std::unexpected(offset.error());
-  return InsertRow(rows, *selected, NewRow(NEW_NAME, *offset, EMPTY_SIZE_TEXT), selected);
+  QV_TRY(CheckIndex(rows, *selected));
+  const auto offset = QV_TRY(RowOffset(rows[*selected], *selected));
+  return InsertRow(rows, *selected, NewRow(NEW_NAME, offset, EMPTY_SIZE_TEXT), selected);
 }
 
 EditResult<Insertion> InsertBackward(const std::vector<PartitionRow>& rows,
                                      std::optional<std::size_t> selected) {
   if (!selected) return InsertRow(rows, 0, NewRow(NEW_NAME, 0, EMPTY_SIZE_TEXT), selected);
-  if (auto valid = CheckIndex(rows, *selected); !valid) return std::unexpected(valid.error());
+  QV_TRY(CheckIndex(rows, *selected));
   const std::size_t next = *selected + 1;
   if (next == rows.size()) {
-    const auto offset = RowOffset(rows[*selected], *selected);
-    if (!offset) return std::unexpected(offset.error());
-    return InsertRow(rows, next, NewRow(NEW_NAME, *offset, "-"), selected);
+    const auto offset = QV_TRY(RowOffset(rows[*selected], *selected));
+    return InsertRow(rows, next, NewRow(NEW_NAME, offset, "-"), selected);
   }
-  const auto offset = RowOffset(rows[next], next);
-  if (!offset) return std::unexpected(offset.error());
-  return InsertRow(rows, next, NewRow(NEW_NAME, *offset, EMPTY_SIZE_TEXT), selected);
+  const auto offset = QV_TRY(RowOffset(rows[next], next));
+  return InsertRow(rows, next, NewRow(NEW_NAME, offset, EMPTY_SIZE_TEXT), selected);
 }
 
 bool SetRowHidden(PartitionRow& row, bool hidden) {

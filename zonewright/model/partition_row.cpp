@@ -89,9 +89,7 @@ qv::result<PartitionRecord> ReadRow(const PartitionRow& row) {
   if (row.exact_size && SizeText(*row.exact_size) == size_text) {
     record.size = *row.exact_size;
   } else {
-    const auto size = ReadSizeColumn(size_text);
-    if (!size) return qv::fail(size.error());
-    record.size = *size;
+    record.size = QV_TRY(ReadSizeColumn(size_text));
   }
   record.hide = row.Hidden();
   return record;
@@ -101,9 +99,7 @@ qv::result<std::vector<PartitionRecord>> RowsToRecords(const std::vector<Partiti
   std::vector<PartitionRecord> records;
   records.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto record = ReadRow(rows[i]);
-    if (!record) return qv::fail(std::move(record).error().within("row " + std::to_string(i + 1)));
-    records.push_back(std::move(*record));
+    records.push_back(QV_TRY_IN("row " + std::to_string(i + 1), ReadRow(rows[i])));
   }
   return records;
 }
