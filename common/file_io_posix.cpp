@@ -565,11 +565,9 @@ result<atomic_file> atomic_file::create(const fs::path& target) {
   if (!exists && errno != ENOENT) return fail(describe_errno("create", target, errno));
   if (exists && S_ISDIR(old.st_mode)) return fail(shown(target) + " is a directory");
   if (exists && !S_ISREG(old.st_mode)) return fail(not_regular(target));
-  if (auto opened = open_temporary(*s, exists ? static_cast<mode_t>(0600) : mode_for_new_files()); !opened) {
-    return fail(opened.error());
-  }
+  QV_TRY(open_temporary(*s, exists ? static_cast<mode_t>(0600) : mode_for_new_files()));
   if (exists) {
-    if (auto kept = keep_metadata(*s, old); !kept) return fail(kept.error());
+    QV_TRY(keep_metadata(*s, old));
   }
   return atomic_file(std::move(s));
 }
@@ -580,7 +578,7 @@ result<atomic_file> atomic_file::create_entry(const output_directory& dir, std::
   s->shown_path = dir.path() / std::string(name);
   s->dir = static_cast<int>(dir.handle());
   s->base = std::string(name);
-  if (auto opened = open_temporary(*s, mode_for_new_files()); !opened) return fail(opened.error());
+  QV_TRY(open_temporary(*s, mode_for_new_files()));
   return atomic_file(std::move(s));
 }
 

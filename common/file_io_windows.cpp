@@ -321,7 +321,7 @@ result<void> input_file::read_at(std::uint64_t offset, std::span<std::uint8_t> b
 
 result<std::size_t> input_file::read(std::span<std::uint8_t> buffer) {
   std::size_t got = 0;
-  if (auto read = read_at_handle(as_handle(handle_), position_, buffer, got, path_); !read) return fail(read.error());
+  QV_TRY(read_at_handle(as_handle(handle_), position_, buffer, got, path_));
   position_ += got;
   return got;
 }
@@ -483,7 +483,7 @@ result<atomic_file> atomic_file::create(const fs::path& target) {
   if (seen.kind == path_kind::directory) return fail(shown(target) + " is a directory");
   if (seen.kind == path_kind::other) return fail(not_regular(target));
   if (seen.kind == path_kind::unreachable) return fail(describe_error("create", target, seen.error));
-  if (auto opened = open_temporary(*s); !opened) return fail(opened.error());
+  QV_TRY(open_temporary(*s));
   return atomic_file(std::move(s));
 }
 
@@ -491,7 +491,7 @@ result<atomic_file> atomic_file::create_entry(const output_directory& dir, std::
   auto s = std::make_unique<state>();
   s->shown_path = dir.path() / path_from_utf8(name);
   s->target = s->shown_path;
-  if (auto opened = open_temporary(*s); !opened) return fail(opened.error());
+  QV_TRY(open_temporary(*s));
   return atomic_file(std::move(s));
 }
 
