@@ -323,7 +323,13 @@ running_child start_child(const std::vector<std::string>& args, bool named_tempo
     ::dup2(fds[1], STDOUT_FILENO);
     // A background job starts with SIGINT ignored, and the program rightly keeps a signal that its
     // caller ignores; the cases here are a user's Ctrl+C, kill and closed pipe, so the defaults.
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+    // Only ignored signals are reset: a command run earlier in this test process has installed
+    // the program's cleanup handlers once for the process, and the child inherits them.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      struct sigaction current {};
+      ::sigaction(sig, nullptr, &current);
+      if (current.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
+    }
     ::alarm(TIMEOUT);
     qv::use_named_temporaries(named_temporaries);
     run_ldrmux(args, {std::cout, std::cerr});
