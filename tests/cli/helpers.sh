@@ -23,6 +23,17 @@ example_image() {
     --entry_loader flash_data.bin flash_boot.bin "$@" --output "$file" >/dev/null
 }
 
+# described_image FILE: an image with every kind of stage and both ID blocks, the stages of
+# distinct sizes and not enciphered, for the cases that describe an image.
+described_image() {
+  stage ddr.bin 3000 "memory initialisation"
+  stage usbplug.bin 5000 "usb download"
+  stage fd.bin 4000 "flash data"
+  stage fb.bin 2048 "flash boot"
+  ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 ddr.bin --entry_472 usbplug.bin --entry_loader fd.bin fb.bin \
+    --create_head --rc4_471_off --rc4_off --output "$1" >/dev/null
+}
+
 # hex_bytes HEX: writes the bytes that HEX (pairs of hexadecimal digits) spells.
 hex_bytes() {
   printf "$(sed 's/../\\x&/g' <<<"$1")"
