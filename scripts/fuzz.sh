@@ -17,12 +17,20 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 report=build-fuzz/fuzz-report.txt
 : > "$report"
-for target in image_unpack_fuzz image_edit_fuzz job_file_fuzz parameter_file_fuzz integer_text_fuzz; do
+# Seeds by target: info reads the same images as unpack.
+corpus_of() {
+  case $1 in
+    image_info_fuzz) echo fuzz/corpus/image_unpack ;;
+    *) echo "fuzz/corpus/${1%_fuzz}" ;;
+  esac
+}
+
+for target in image_unpack_fuzz image_info_fuzz image_edit_fuzz job_file_fuzz parameter_file_fuzz integer_text_fuzz; do
   work=$(mktemp -d)   # new inputs found in this run; the seed corpus in the repository stays as it is
   echo "== $target (${seconds}s)"
   log=build-fuzz/$target.log
   if ! build-fuzz/fuzz/$target -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build-fuzz/$target- \
-      "$work" "fuzz/corpus/${target%_fuzz}" >"$log" 2>&1; then
+      "$work" "$(corpus_of "$target")" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target: FAILED (the crashing input is in build-fuzz/$target-*)" >&2
     exit 1

@@ -220,9 +220,26 @@ std::string decode_name(const std::array<std::uint16_t, NAME_UNITS>& units) {
   return text;
 }
 
+result<void> image_reader::read_pieces(std::uint64_t offset, std::uint64_t size, const piece_handler& handle) const {
+  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
+  for (std::uint64_t done = 0; done < size;) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done)));
+    QV_TRY(read_at(offset + done, piece));
+    handle(piece);
+    done += piece.size();
+  }
+  return {};
+}
+
 result<void> memory_image::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
   if (offset > bytes_.size() || buffer.size() > bytes_.size() - offset) return fail(msg::HEADER_TRUNCATED);
   std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
+  return {};
+}
+
+result<void> memory_image::read_pieces(std::uint64_t offset, std::uint64_t size, const piece_handler& handle) const {
+  if (offset > bytes_.size() || size > bytes_.size() - offset) return fail(msg::HEADER_TRUNCATED);
+  if (size > 0) handle(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
   return {};
 }
 
@@ -247,14 +264,8 @@ result<void> check_image_tag(const image_reader& image) {
 result<void> check_image_crc(const image_reader& image) {
   if (image.size() < CRC_SIZE) return fail(crc_mismatch_message(0, 0));
   const std::uint64_t body = image.size() - CRC_SIZE;
-  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(body, IMAGE_PIECE_SIZE)));
   std::uint32_t computed = 0;
-  for (std::uint64_t at = 0; at < body;) {
-    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), body - at)));
-    QV_TRY(image.read_at(at, piece));
-    computed = do_crc32(piece, computed);
-    at += piece.size();
-  }
+  QV_TRY(image.read_pieces(0, body, [&](std::span<const std::uint8_t> piece) { computed = do_crc32(piece, computed); }));
   std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
   QV_TRY(image.read_at(body, stored_bytes));
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
@@ -298,7 +309,9 @@ result<image_layout> decode_layout(const image_reader& image) {
   QV_TRY(image.read_at(0, head));
   image_layout layout;
   layout.header = decode_header(head);
-  for (const auto& k : entry_groups(layout.header)) {
+  const auto groups = entry_groups(layout.header);
+  layout.entries.reserve(std::size_t{groups[0].count} + groups[1].count + groups[2].count);
+  for (const auto& k : groups) {
     const std::uint64_t end = std::uint64_t{k.offset} + std::uint64_t{k.count} * ENTRY_SIZE;
     if (end > body) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
     byte_vector table(std::size_t{k.count} * ENTRY_SIZE);

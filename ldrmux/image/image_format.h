@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ struct located_entry {
   loader_entry entry;
 };
 
+// Images are read and written in pieces of this size (a multiple of the sector size).
+inline constexpr std::size_t IMAGE_PIECE_SIZE = std::size_t{1} << 20;
+
 // The bytes of an image, read at offsets: a file read a piece at a time or an image in memory,
 // so that the same checks and walks serve both and a large image is never held whole.
 class image_reader {
@@ -111,6 +115,11 @@ class image_reader {
   virtual std::uint64_t size() const = 0;
   // Fills `buffer` from `offset`; the range lies within size().
   virtual result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const = 0;
+
+  using piece_handler = std::function<void(std::span<const std::uint8_t>)>;
+  // Hands the bytes of [offset, offset + size) to `handle` in consecutive pieces, read into one
+  // buffer of at most IMAGE_PIECE_SIZE bytes; the range lies within size().
+  virtual result<void> read_pieces(std::uint64_t offset, std::uint64_t size, const piece_handler& handle) const;
 };
 
 class memory_image final : public image_reader {
@@ -118,6 +127,8 @@ class memory_image final : public image_reader {
   explicit memory_image(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::uint64_t size() const override { return bytes_.size(); }
   result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override;
+  // The bytes in place, as one piece: nothing is copied.
+  result<void> read_pieces(std::uint64_t offset, std::uint64_t size, const piece_handler& handle) const override;
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -134,9 +145,6 @@ class file_image final : public image_reader {
  private:
   const qv::input_file& file_;
 };
-
-// Images are read and written in pieces of this size (a multiple of the sector size).
-inline constexpr std::size_t IMAGE_PIECE_SIZE = std::size_t{1} << 20;
 
 // Where the header says the entries of each kind lie, in table order: 471, 472, loader.
 struct entry_group {

@@ -45,7 +45,7 @@ checksum_report check_checksum(const image_reader& image, std::vector<std::strin
   std::uint8_t stored_bytes[CRC_SIZE];
   std::uint32_t computed = 0;
   auto read = image.read_at(body, stored_bytes);
-  if (read) read = for_each_piece(image, 0, body, [&](auto piece) { computed = do_crc32(piece, computed); });
+  if (read) read = image.read_pieces(0, body, [&](std::span<const std::uint8_t> piece) { computed = do_crc32(piece, computed); });
   if (!read) {
     problems.push_back(read.error().message);
     return {};

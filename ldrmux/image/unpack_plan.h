@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_names.h"
@@ -29,6 +30,10 @@ struct unpack_plan {
   bool plain_471_472;  // the image stores its 471 and 472 stages without encipherment
   std::vector<unpack_file> files;  // in entry table order: later files of the same name win
 };
+
+// The file a stage is unpacked to under the name rules of a system: the stage name followed by
+// ".bin"; none when the name cannot safely name a file directly in the output directory.
+std::optional<std::string> unpack_file_name(std::string_view stage_name, name_rules rules);
 
 // Checks the image (tag, format version, checksum) and plans its files under the name rules of the
 // system that will hold them.

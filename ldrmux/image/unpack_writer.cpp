@@ -27,7 +27,11 @@ result<void> write_file(const image_reader& image, const unpack_file& planned, s
 
 result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, const qv::output_directory& dir,
                             const line_sink& say) {
-  byte_vector buffer(IMAGE_PIECE_SIZE);
+  // One buffer for every file, no larger than the largest file needs: a small image costs no
+  // whole piece.
+  std::uint64_t largest = 0;
+  for (const auto& planned : plan.files) largest = std::max(largest, planned.size);
+  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(largest, IMAGE_PIECE_SIZE)));
   for (const auto& planned : plan.files) {
     say(format_message(msg::UNPACKING_STAGE, escaped(planned.stage_name).c_str()));
     if (!planned.file_name) {

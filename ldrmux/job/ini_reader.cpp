@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <vector>
 
 #include "message_format.h"
 
 namespace ldr {
 namespace {
 
-constexpr std::string_view BLANKS = " \t\f\v";
 constexpr const char* DEFAULT_SECTION = "DEFAULT";
 // References within references are followed this deep; deeper means a reference loop.
 constexpr int MAX_REFERENCE_DEPTH = 10;
@@ -18,34 +16,61 @@ constexpr int MAX_REFERENCE_DEPTH = 10;
 constexpr std::size_t MAX_REFERENCES = 1000;
 constexpr std::size_t MAX_VALUE_SIZE = 64 * 1024;
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(BLANKS);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(BLANKS) - first + 1);
+// The blanks around keys and values: space, tab, form feed, vertical tab.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::size_t indent_of(std::string_view line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && is_blank(line[indent])) ++indent;
+  return indent;
 }
 
+std::string_view trim(std::string_view text) {
+  text.remove_prefix(indent_of(text));
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Where the name of a key line ends: at its first '=' or ':'; npos when it has neither.
+std::size_t key_separator(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '=' || line[i] == ':') return i;
+  }
+  return std::string_view::npos;
+}
+
+// Key names compare in ASCII letter case only, whatever the locale.
 std::string lower(std::string_view text) {
   std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return result;
 }
 
-// Lines end at "\r\n", "\n" or "\r", so files from any system read alike.
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const auto end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+// The text a line at a time, without copying it. Lines end at "\r\n", "\n" or "\r", so files from
+// any system read alike. Both ends are found with a search for one character, and the next line
+// feed is remembered across lines, so that the text is scanned once whatever its line ends.
+class line_reader {
+ public:
+  explicit line_reader(std::string_view text) : text_(text), line_feed_(text.find('\n')) {}
+
+  // The next line without its end; false after the last line.
+  bool next(std::string_view& line) {
+    if (start_ >= text_.size()) return false;
+    if (line_feed_ != std::string_view::npos && line_feed_ < start_) line_feed_ = text_.find('\n', start_);
+    const std::size_t limit = std::min(line_feed_, text_.size());
+    const std::size_t end = std::min(text_.substr(0, limit).find('\r', start_), limit);
+    line = text_.substr(start_, end - start_);
+    start_ = end + (text_.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    return true;
   }
-  return lines;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;
+  std::size_t line_feed_;  // the first line feed at or after start_, or npos
+};
 
 std::string line_error(std::size_t number, const std::string& what) {
   return format_message("line %zu: %s", number, what.c_str());
@@ -67,10 +92,9 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
   std::size_t key_indent = 0;
   std::size_t blank_lines = 0;  // blank lines inside a continued value are kept
 
-  const auto lines = split_lines(text);
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    const std::size_t number = index + 1;
-    const std::string_view line = lines[index];
+  line_reader lines(text);
+  std::string_view line;
+  for (std::size_t number = 1; lines.next(line); ++number) {
     const std::string_view content = trim(line);
     if (content.empty()) {
       if (continued != nullptr) ++blank_lines;
@@ -78,7 +102,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     }
     if (content.front() == '#' || content.front() == ';') continue;
 
-    const std::size_t indent = line.find_first_not_of(BLANKS);
+    const std::size_t indent = indent_of(line);
     if (continued != nullptr && indent > key_indent) {
       continued->append(blank_lines + 1, '\n');
       continued->append(content);
@@ -100,7 +124,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     }
     if (keys == nullptr) return fail(line_error(number, "text before the first section header"));
 
-    const auto separator = content.find_first_of("=:");
+    const std::size_t separator = key_separator(content);
     const std::string_view key = separator == std::string_view::npos ? std::string_view{} : trim(content.substr(0, separator));
     if (key.empty()) {
       return fail(line_error(number, "not a section header, a comment or a key with '=' or ':'"));

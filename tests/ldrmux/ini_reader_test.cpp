@@ -124,6 +124,10 @@ TEST(IniReader, UnreadableTextNamesTheLine) {
        "line 2: not a section header, a comment or a key with '=' or ':'"},
       {"line ends of old systems", "[S]\rk = 1\rk v\r",
        "line 3: not a section header, a comment or a key with '=' or ':'"},
+      {"line ends mixed in one file", "[S]\r\n\r\nk = 1\n\r\rk v",
+       "line 6: not a section header, a comment or a key with '=' or ':'"},
+      {"a lone carriage return far before the next line feed", "[S]\rk = 1\r\r\nk v\n",
+       "line 4: not a section header, a comment or a key with '=' or ':'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
