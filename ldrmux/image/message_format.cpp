@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 namespace ldr {
 
@@ -15,9 +14,9 @@ std::string format_message(const char* format, ...) {
   va_end(copy);
   std::string text;
   if (needed > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    text.assign(buffer.data(), static_cast<std::size_t>(needed));
+    // Written in place: the string keeps room for the terminating zero that vsnprintf adds.
+    text.resize(static_cast<std::size_t>(needed));
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
   }
   va_end(args);
   return text;

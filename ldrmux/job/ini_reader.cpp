@@ -33,10 +33,8 @@ std::string_view trim(std::string_view text) {
 
 // Where the name of a key line ends: at its first '=' or ':'; npos when it has neither.
 std::size_t key_separator(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '=' || line[i] == ':') return i;
-  }
-  return std::string_view::npos;
+  const std::size_t equals = line.find('=');
+  return line.substr(0, equals).find(':') != std::string_view::npos ? line.find(':') : equals;
 }
 
 // Key names compare in ASCII letter case only, whatever the locale.
@@ -95,14 +93,14 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
   line_reader lines(text);
   std::string_view line;
   for (std::size_t number = 1; lines.next(line); ++number) {
-    const std::string_view content = trim(line);
+    const std::size_t indent = indent_of(line);
+    const std::string_view content = trim(line.substr(indent));
     if (content.empty()) {
       if (continued != nullptr) ++blank_lines;
       continue;
     }
     if (content.front() == '#' || content.front() == ';') continue;
 
-    const std::size_t indent = indent_of(line);
     if (continued != nullptr && indent > key_indent) {
       continued->append(blank_lines + 1, '\n');
       continued->append(content);
@@ -115,11 +113,10 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     if (content.size() > 2 && content.front() == '[' && content.back() == ']') {
       section = std::string(content.substr(1, content.size() - 2));
       const bool is_default = section == DEFAULT_SECTION;
-      if (is_default ? default_seen : ini.sections_.contains(section)) {
-        return fail(line_error(number, "duplicate section [" + escaped(section) + "]"));
-      }
+      const auto [slot, added] = is_default ? std::pair{ini.sections_.end(), !default_seen} : ini.sections_.try_emplace(section);
+      if (!added) return fail(line_error(number, "duplicate section [" + escaped(section) + "]"));
       default_seen = default_seen || is_default;
-      keys = is_default ? &ini.defaults_ : &ini.sections_[section];
+      keys = is_default ? &ini.defaults_ : &slot->second;
       continue;
     }
     if (keys == nullptr) return fail(line_error(number, "text before the first section header"));
@@ -170,10 +167,11 @@ struct ini_reader::lookup {
 result<std::string> ini_reader::expand(lookup& read, const std::string& raw, int depth) const {
   std::string value;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      value += raw[i];
-      continue;
-    }
+    // The text up to the next '%' as it is, in one piece.
+    const std::size_t percent = raw.find('%', i);
+    value.append(raw, i, percent == std::string::npos ? std::string::npos : percent - i);
+    if (percent == std::string::npos) break;
+    i = percent;
     if (raw.compare(i, 2, "%%") == 0) {
       value += '%';
       ++i;
