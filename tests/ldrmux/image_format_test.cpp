@@ -136,6 +136,38 @@ TEST(ImageFormat, ChecksInOrderWithTheirMessages) {
             "checking crc failed,crc=0xdeadbeef,new=0x0000abcd");
 }
 
+// An image in memory hands its bytes in place: the pieces are the image's own bytes, and a range
+// past its end is refused like any read past it.
+TEST(ImageFormat, AnImageInMemoryIsReadInPlace) {
+  const auto bytes = pattern(100, 3);
+  const memory_image image(bytes);
+  const struct {
+    const char* name;
+    std::uint64_t offset;
+    std::uint64_t size;
+    bool readable;
+  } cases[] = {
+      {"whole image", 0, 100, true}, {"middle", 10, 50, true},  {"empty range at the end", 100, 0, true},
+      {"one byte past the end", 60, 41, false}, {"offset past the end", 101, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::span<const std::uint8_t>> pieces;
+    const auto read = image.read_pieces(c.offset, c.size, [&](std::span<const std::uint8_t> piece) { pieces.push_back(piece); });
+    if (!c.readable) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().message, msg::HEADER_TRUNCATED);
+      EXPECT_TRUE(pieces.empty());
+      continue;
+    }
+    ASSERT_TRUE(read);
+    ASSERT_EQ(pieces.size(), c.size == 0 ? 0u : 1u);
+    if (c.size == 0) continue;
+    EXPECT_EQ(pieces[0].data(), bytes.data() + c.offset);
+    EXPECT_EQ(pieces[0].size(), c.size);
+  }
+}
+
 TEST(ImageFormat, WalkingTheTableFollowsTheHeaderCountsAndOffsets) {
   const auto image = build_image({.stages = {{stage_kind::loader, "FlashData", pattern(3000, 1)},
                                              {stage_kind::k471, "ddr", pattern(100, 2)},
