@@ -2,7 +2,8 @@
 # Benchmarks of ldrmux, each against its floor measured side by side in the same run:
 #   functions (Google Benchmark): rc4 vs OpenSSL's RC4, per-sector encipherment vs a memory copy,
 #     crc32 vs libdeflate, ID block digests vs OpenSSL's digest alone;
-#   commands (hyperfine): pack and unpack of three 64 MiB loader stages vs cp of the same bytes,
+#   commands (hyperfine): pack and unpack of three 64 MiB loader stages vs cp of the same bytes
+#     (pack also vs the same copy synced),
 #     a 64 MiB 471 stage with and without --rc4_471_off, --create_head with SHA-256 and SHA-512,
 #     a small pack vs /bin/true; peak memory of the large pack and unpack.
 # Prints a Markdown table (medians; ratio = command / floor). Work files go to a temporary directory.
@@ -42,6 +43,12 @@ pair() {  # pair WHAT FLOOR_NAME COMMAND FLOOR_COMMAND
 cd "$work"
 pair "pack, three 64 MiB loader stages" "cp of the 192 MiB" \
   "$pack --entry_471 ddr.bin --entry_loader l1.bin l2.bin l3.bin --output big.img" "cp stages.bin copy.bin"
+# A new image replaces an old one only once it is complete on disk, so pack syncs it; the same
+# copy synced is the floor that does that too. (Unpack's stage files are outputs made again by the
+# same command: they are not synced, as cp does not.)
+pair "pack, three 64 MiB loader stages" "the same copy, synced (dd conv=fsync)" \
+  "$pack --entry_471 ddr.bin --entry_loader l1.bin l2.bin l3.bin --output big.img" \
+  "dd if=stages.bin of=copy.bin bs=1M conv=fsync status=none"
 mkdir -p out
 pair "unpack of that image" "cp of the image" "$ldrmux unpack --loader big.img --output out" "cp big.img copy.img"
 pair "pack, 64 MiB 471 stage, enciphered" "the same with --rc4_471_off" \
