@@ -80,8 +80,12 @@ void DrawFill(wxDC& dc, const wxRect& rect, const BlockStyle& style) {
   }
 }
 
-void DrawLabel(wxDC& dc, const wxString& name, const wxRect& rect, const BlockStyle& style) {
+// Measuring a text is the dearest step of drawing a block: a block narrower than one character
+// and its padding cannot hold a name and is not measured (with thousands of partitions, most are).
+void DrawLabel(wxDC& dc, const std::string& utf8_name, const wxRect& rect, const BlockStyle& style) {
   const wxRect solid = SolidPart(rect, style);
+  if (utf8_name.empty() || solid.width < 2 * LABEL_PADDING + dc.GetCharWidth()) return;
+  const wxString name = FromUtf8(utf8_name);
   const wxSize extent = dc.GetTextExtent(name);
   if (name.empty() || extent.x + 2 * LABEL_PADDING > solid.width || extent.y > solid.height) return;
   const wxPoint at(solid.x + (solid.width - extent.x) / 2, solid.y + (solid.height - extent.y) / 2);
@@ -187,10 +191,17 @@ void PartitionMap::OnPaint(wxPaintEvent&) {
     if (!block.hidden) ++visible_index;
     const wxRect rect = BlockRect(block.row);
     if (rect.width <= 0) continue;
+    if (rect.width == 1 && style.edge_width == 1) {
+      // Its left edge covers a block one pixel wide: with thousands of partitions most blocks
+      // are that narrow, and drawing each in full made every change of the list slow to show.
+      dc.SetPen(wxPen(style.edge));
+      dc.DrawLine(rect.GetLeftTop(), rect.GetLeftBottom() + wxPoint(0, 1));
+      continue;
+    }
     DrawFill(dc, rect, style);
     dc.SetPen(wxPen(style.edge, style.edge_width));
     DrawEdges(dc, rect, style.open_end);
-    DrawLabel(dc, FromUtf8(block.name), rect, style);
+    DrawLabel(dc, block.name, rect, style);
   }
   if (_selected && *_selected < _blocks.size()) {
     // The theme's own selection colour, as the list uses for the selected row.
