@@ -23,10 +23,13 @@ struct failure {
 
   // The steps, outermost first, each followed by ": ", then the message: "row 3: size \"x\" is
   // not a number".
-  std::string full_text() const {
+  std::string full_text() const { return steps.empty() ? message : steps_text() + ": " + message; }
+
+  // The steps alone, outermost first, joined by ": ".
+  std::string steps_text() const {
     std::string text;
-    for (const auto& step : steps) text += step + ": ";
-    return text + message;
+    for (std::size_t i = 0; i < steps.size(); ++i) text += (i == 0 ? "" : ": ") + steps[i];
+    return text;
   }
 };
 

@@ -22,9 +22,7 @@ inline line_sink printing_to(std::ostream& out) {
 inline void report_failure(command_io io, const char* word, const failure& found) {
   say(io.out, found.message);
   if (found.steps.empty()) return;
-  std::string trail = std::string("ldrmux ") + word + ": while ";
-  for (std::size_t i = 0; i < found.steps.size(); ++i) trail += (i == 0 ? "" : ": ") + found.steps[i];
-  say(io.err, trail);
+  say(io.err, std::string("ldrmux ") + word + ": while " + found.steps_text());
 }
 
 }  // namespace ldr

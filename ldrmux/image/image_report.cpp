@@ -1,7 +1,6 @@
 #include "image_report.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "cert_stage.h"
 #include "cipher.h"
@@ -20,21 +19,6 @@ struct found_stage {
   bool in_range;  // the stage data lies within the image (before its checksum)
   std::optional<byte_vector> id_block;  // the block, deciphered, when the stage holds one
 };
-
-using piece_handler = std::function<void(std::span<std::uint8_t>)>;
-
-// Hands the bytes of [offset, offset + size) to `handle` in consecutive pieces of IMAGE_PIECE_SIZE.
-result<void> for_each_piece(const image_reader& image, std::uint64_t offset, std::uint64_t size,
-                            const piece_handler& handle) {
-  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
-  for (std::uint64_t done = 0; done < size;) {
-    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size())));
-    QV_TRY(image.read_at(offset + done, piece));
-    handle(piece);
-    done += piece.size();
-  }
-  return {};
-}
 
 checksum_report check_checksum(const image_reader& image, std::vector<std::string>& problems) {
   if (image.size() < CRC_SIZE) {
@@ -155,11 +139,12 @@ result<byte_vector> stage_digest(const image_reader& image, const loader_header&
                                  digest_kind kind) {
   idb_digest digest(kind);
   stage_cipher cipher(stage.kind, stored_plain(header, stage.kind));
-  auto read = for_each_piece(image, stage.entry.data_offset, stage.entry.data_size, [&](auto piece) {
-    cipher.apply(piece);
-    digest.update(piece);
-  });
-  if (!read) return fail(read.error());
+  byte_vector deciphered;  // the pieces are the image's own bytes, deciphered in a copy
+  QV_TRY(image.read_pieces(stage.entry.data_offset, stage.entry.data_size, [&](std::span<const std::uint8_t> piece) {
+    deciphered.resize(piece.size());
+    cipher.apply(piece, deciphered);
+    digest.update(deciphered);
+  }));
   return digest.finish();
 }
 
