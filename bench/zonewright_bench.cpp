@@ -219,7 +219,7 @@ class Bench {
     const double remove = MedianMs([] {}, [&] { SelectAndDelete(); });
 
     const double model_save = MedianMs([] {}, [&] {
-      Check(zonewright::SaveParameterFile(parameter_, program_dir_.path(), model_rows).has_value(),
+      Check(zonewright::SaveParameterFile(parameter_, model_rows).has_value(),
             "the model did not save");
     });
     const double save = MedianMs([] {}, [&] { Save(); });

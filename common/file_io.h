@@ -7,19 +7,25 @@
 //
 // Replacing a file the user named: the new content goes to a temporary file in the target's
 // directory (unnamed where the file system allows it) and takes the target's place only when it
-// is complete. A symlink is followed: the file it points to is replaced and the link stays. Owner
-// and group are kept where the runner may keep them; permission bits are kept, setuid, setgid and
-// sticky bits never. A file with several hard links is updated in place once the complete new
-// content has been written, so every link sees it. A target that exists and is not a regular file
-// is refused before any work. No temporary file is left behind by SIGINT, SIGTERM, SIGHUP or
-// SIGPIPE.
+// is complete and synced. A symlink is followed, as the kernel follows one where it protects
+// shared directories: a link in a sticky directory writable by all is followed only when it
+// belongs to the runner or to the directory's owner, at every step of the way; the file it leads
+// to is replaced and the link stays. Owner and group are kept where the runner may keep them;
+// permission bits, extended attributes and ACLs are kept, setuid, setgid and sticky bits never.
+// A file with several hard links is updated in place once the complete new content has been
+// written and the space for it reserved in the file itself, so that every link sees it and a
+// full disk leaves it as it was. A target that exists and is not a regular file is refused before
+// any work, and so is an existing one the runner may not write. An existing target is replaced
+// under its edit lock. No temporary file is left behind by a signal that ends the process and can
+// be caught.
 //
 // Files named by untrusted data (names stored in an image) are created inside a directory opened
 // once: whatever stood at the name is replaced, never followed or written through, and the new
 // file gets the usual mode for new files (0666 less the umask) and the runner as owner.
 //
 // Failures are messages that name the file and the system's reason; paths in them are escaped.
-// The platform's system calls live in one source file per platform behind this interface.
+// The policy is written once (file_io.cpp) over the platform's primitives (file_system.h, one
+// source per platform), which hold every system call.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,14 +49,25 @@ enum class path_kind {
   directory,    // a directory
   other,        // a FIFO, a device, a socket
   unreachable,  // the system refuses to say (no search permission, a loop of links, ...)
+  link,         // a symlink, when links are not followed
 };
+
+enum class links { followed, not_followed };
 
 struct path_probe {
   path_kind kind;
   std::string reason;  // the system's reason, for `unreachable`
 };
 
-path_probe probe_path(const std::filesystem::path& path);
+path_probe probe_path(const std::filesystem::path& path, links how = links::followed);
+
+// Whether two paths lead to one file: the same spelling, or the same file on the same device
+// (hard links and symlinks included).
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+namespace sys {
+struct place;
+}
 
 // ----- Reading -----
 
@@ -62,9 +79,11 @@ enum class edit_lock {
   fail_if_busy,  // fail at once with "X is being changed by another program"
 };
 
-// A regular file open for reading. Pieces are read at explicit offsets (pread), so the file is
-// never mapped. With an edit lock, the lock is held until the object is dropped, and it is always
-// the lock of the file that is at the path now (a file replaced while waiting is opened again).
+// A regular file open for reading. Pieces are read at explicit offsets, so the file is never
+// mapped. With an edit lock, the lock is held until the object is dropped, and it is always the
+// lock of the file that is at the path now (a file replaced while waiting is opened again); the
+// file is then found as a replacement finds it (see the top of this file) and can be replaced
+// where it was found (atomic_file::replace).
 class input_file {
  public:
   static result<input_file> open(const std::filesystem::path& path, edit_lock lock = edit_lock::none);
@@ -87,12 +106,15 @@ class input_file {
   result<std::size_t> read(std::span<std::uint8_t> buffer);
 
  private:
-  input_file(std::filesystem::path path, std::intptr_t handle, std::uint64_t size)
-      : path_(std::move(path)), handle_(handle), size_(size) {}
+  friend class atomic_file;
+  input_file(std::filesystem::path path, std::intptr_t handle, std::uint64_t size,
+             std::shared_ptr<const sys::place> place = {})
+      : path_(std::move(path)), handle_(handle), size_(size), place_(std::move(place)) {}
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
+  std::shared_ptr<const sys::place> place_;  // where an edit's file was found
 };
 
 // Texts read whole are limited in size, so that a wrong or hostile file cannot take all memory.
@@ -111,8 +133,9 @@ result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::siz
 // ----- Checks of a path the user named for output, made before any work -----
 
 // Fails when the path is empty, names a directory or anything else that is not a regular file
-// (after following symlinks), its directory does not exist or is not a directory, or its name is
-// too long for the file system. A path where nothing exists yet passes.
+// (after following symlinks as a replacement does), names a file the runner may not write, its
+// directory does not exist or is not a directory, or its name is too long for the file system.
+// A path where nothing exists yet passes.
 result<void> check_output_path(const std::filesystem::path& path);
 
 // ----- Replacing -----
@@ -129,12 +152,13 @@ class output_directory {
   ~output_directory();
 
   const std::filesystem::path& path() const { return path_; }
-  std::intptr_t handle() const { return handle_; }
 
  private:
-  output_directory(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  friend class atomic_file;
+  output_directory(std::filesystem::path path, std::shared_ptr<const sys::place> place)
+      : path_(std::move(path)), place_(std::move(place)) {}
   std::filesystem::path path_;
-  std::intptr_t handle_ = -1;
+  std::shared_ptr<const sys::place> place_;
 };
 
 // The new content of a file, written in order, that takes the target's place on commit().
@@ -142,8 +166,12 @@ class output_directory {
 class atomic_file {
  public:
   // Replaces a file the user named (see the top of this file for symlinks, hard links, owner and
-  // permission bits). Fails at once when the target exists and is not a regular file.
+  // permission bits), under the edit lock of the file that is there (waiting for it). Fails at
+  // once when the target exists and is not a regular file.
   static result<atomic_file> create(const std::filesystem::path& target);
+  // Replaces the file an edit opened with its lock, where it was found; the lock stays the
+  // input's.
+  static result<atomic_file> replace(const input_file& locked);
   // Creates or replaces the entry `name` (a safe file name) directly inside `dir` as a new file.
   static result<atomic_file> create_entry(const output_directory& dir, std::string_view name);
 
@@ -165,6 +193,8 @@ class atomic_file {
 
 // Replaces a file the user named with `data`, as atomic_file::create and commit do.
 result<void> write_file_atomic(const std::filesystem::path& target, std::span<const std::uint8_t> data);
+// Replaces the file an edit opened with its lock with `data`, as atomic_file::replace and commit do.
+result<void> write_file_atomic(const input_file& locked, std::span<const std::uint8_t> data);
 
 // Temporary files get a name from the start, as on file systems that cannot create unnamed ones
 // (tests use this to reach that path on any machine).

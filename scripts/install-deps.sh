@@ -12,6 +12,8 @@ packages=(
   libwxgtk3.2-dev nlohmann-json3-dev libicu-dev
   # tests: unit tests, a virtual X server for the window tests, a CJK font for the Chinese texts
   libgtest-dev libgmock-dev xvfb xauth fonts-wqy-zenhei
+  # the file contract's cases: ACLs and extended attributes set and read by the tests
+  acl attr
   # screenshots of the window
   imagemagick xdotool
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and libc++ (whose std::expected clang supports)

@@ -61,6 +61,7 @@ result<pack_job> job_from_options(const parsed_options& options) {
 result<void> pack_loader(const pack_job& given, const release_time& release, const line_sink& progress,
                          const line_sink& say) {
   QV_TRY(qv::check_output_path(path_from_utf8(given.in_output)));
+  QV_TRY(check_is_no_stage(given, given.in_output));
   pack_job job = given;
   if (job.need_create_head) job = with_heads(job, QV_TRY(create_pack_heads(job, say)));
   if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);

@@ -9,7 +9,7 @@ result<qv::input_file> open_image_to_change(const std::string& path) {
 result<void> replace_with_edit(const qv::input_file& image, const image_edit& edit,
                                const std::function<void()>& on_checked) {
   const file_image source(image);
-  auto out = atomic_file::create(image.path());
+  auto out = atomic_file::replace(image);
   // A bad checksum is reported before a file that cannot be written, as it is found first.
   if (!out) return fail(checked_failure(source, out.error()));
   if (auto applied = apply_edit(source, edit, [&](std::span<const std::uint8_t> bytes) { return out->write(bytes); });

@@ -1,8 +1,6 @@
 #include "pack_heads.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "file_names.h"
 #include "idblock.h"
@@ -11,8 +9,6 @@
 
 namespace ldr {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string head_path(const std::string& stage_path, const char* file_name) {
   // Beside the stage, in the user's own spelling of its directory.
@@ -29,20 +25,18 @@ result<void> create_head_file(const std::vector<std::string>& images, const pack
   return {};
 }
 
-// A listed stage that is the very file a created head replaces would be lost before it is packed.
-result<void> check_head_is_no_stage(const pack_job& job, const std::string& head) {
+}  // namespace
+
+result<void> check_is_no_stage(const pack_job& job, const std::string& path) {
   for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
     for (const auto& stage : *list) {
-      std::error_code ec;
-      if (path_from_utf8(stage) == path_from_utf8(head) || fs::equivalent(path_from_utf8(stage), path_from_utf8(head), ec)) {
-        return fail(format_message(msg::HEAD_IS_STAGE, escaped(head).c_str(), escaped(stage).c_str()));
+      if (qv::same_file(path_from_utf8(stage), path_from_utf8(path))) {
+        return fail(format_message(msg::LISTED_AS_STAGE, escaped(path).c_str(), escaped(stage).c_str()));
       }
     }
   }
   return {};
 }
-
-}  // namespace
 
 result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say) {
   if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
@@ -50,8 +44,8 @@ result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say) 
 
   const pack_heads heads{head_path(job.in_entry471.front(), "UsbHead.bin"),
                          head_path(job.in_loader_entry.front(), "FlashHead.bin")};
-  QV_TRY(check_head_is_no_stage(job, heads.usb_head));
-  QV_TRY(check_head_is_no_stage(job, heads.flash_head));
+  QV_TRY(check_is_no_stage(job, heads.usb_head));
+  QV_TRY(check_is_no_stage(job, heads.flash_head));
 
   std::vector<std::string> usb_images{job.in_entry471.front()};
   if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());

@@ -19,6 +19,10 @@ struct pack_heads {
 // said as "error:%s". The blocks stay on disk whatever becomes of the pack.
 result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say);
 
+// Fails with "cannot create PATH: STAGE is listed as a stage" when `path` is one of the job's
+// stages, by whatever spelling or link: pack would replace a file it still has to read.
+result<void> check_is_no_stage(const pack_job& job, const std::string& path);
+
 // The job with the blocks among its stages: UsbHead.bin in front of the 471 stages, FlashHead.bin
 // third among the loader stages (last when there are fewer than two).
 pack_job with_heads(pack_job job, const pack_heads& heads);

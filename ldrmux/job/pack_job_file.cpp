@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
+
+#include "file_io.h"
 
 namespace ldr {
 namespace {
@@ -58,8 +59,9 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
 bool is_job_file_invocation(std::span<const std::string> args) {
   if (args.size() != 1) return false;
   const fs::path path = path_from_utf8(args.front());
-  std::error_code error;
-  return fs::exists(path, error) && ends_with_ini(utf8_from_path(path.filename()));
+  const auto kind = qv::probe_path(path).kind;
+  return kind != qv::path_kind::nothing && kind != qv::path_kind::unreachable &&
+         ends_with_ini(utf8_from_path(path.filename()));
 }
 
 // The keys are read in a fixed order and the first failure ends the reading, so which section or

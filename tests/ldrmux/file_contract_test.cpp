@@ -6,7 +6,6 @@
 // could block: the test fails, the program is never given one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -399,8 +398,8 @@ pid_t hold_lock(const std::string& path) {
   EXPECT_EQ(::pipe(ready), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    const auto locked = qv::input_file::open(path, qv::edit_lock::wait);
+    if (!locked) ::_exit(1);
     if (::write(ready[1], "L", 1) != 1) ::_exit(1);
     ::alarm(TIMEOUT);
     for (;;) ::pause();

@@ -1,7 +1,8 @@
 #include "config_location.h"
 
 #include <string_view>
-#include <system_error>
+
+#include "file_io.h"
 
 namespace zonewright {
 
@@ -34,9 +35,9 @@ std::optional<std::filesystem::path> UserConfigFile(const char* xdg_config_home,
 
 std::filesystem::path ChooseConfigFile(const std::filesystem::path& program_dir,
                                        const std::optional<std::filesystem::path>& user_file) {
-  std::error_code error;
-  if (user_file && std::filesystem::exists(std::filesystem::symlink_status(*user_file, error))) {
-    return *user_file;
+  if (user_file) {
+    const auto kind = qv::probe_path(*user_file, qv::links::not_followed).kind;
+    if (kind != qv::path_kind::nothing && kind != qv::path_kind::unreachable) return *user_file;
   }
   return program_dir / "config.json";
 }

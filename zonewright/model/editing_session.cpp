@@ -129,8 +129,8 @@ std::vector<LayoutProblem> EditingSession::LayoutProblems() const {
   return CheckLayout(*records);
 }
 
-qv::result<void> EditingSession::Save(const std::filesystem::path& program_dir) {
-  snapshot_ = QV_TRY(SaveParameterFile(file_, program_dir, rows_));
+qv::result<void> EditingSession::Save() {
+  snapshot_ = QV_TRY(SaveParameterFile(file_, rows_));
   snapshot_rows_ = rows_;
   changed_ = false;
   return {};

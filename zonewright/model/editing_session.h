@@ -84,10 +84,9 @@ class EditingSession {
   // What the layout check finds in the rows about to be saved; nothing when no file is open or a
   // row cannot be read back (the save itself reports those).
   std::vector<LayoutProblem> LayoutProblems() const;
-  // Writes the rows into the current file (work file in `program_dir`, see SaveParameterFile).
-  // The rows as written become the snapshot and the flag is cleared; the history stays. A failure
-  // changes nothing.
-  qv::result<void> Save(const std::filesystem::path& program_dir);
+  // Writes the rows into the current file (see SaveParameterFile). The rows as written become
+  // the snapshot and the flag is cleared; the history stays. A failure changes nothing.
+  qv::result<void> Save();
 
  private:
   bool ShowsSnapshot() const;

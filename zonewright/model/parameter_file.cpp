@@ -1,9 +1,5 @@
 #include "parameter_file.h"
 
-#include <unistd.h>
-
-#include <system_error>
-
 #include "file_io.h"
 
 namespace zonewright {
@@ -36,47 +32,6 @@ std::string_view AsText(const qv::byte_vector& bytes) {
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-void RemoveWorkFile(const std::filesystem::path& work) {
-  std::error_code ignored;
-  std::filesystem::remove(work, ignored);
-}
-
-// The work file is a new file of the program's own: whatever stood at its name is replaced, never
-// followed or written through.
-qv::result<void> WriteWorkFile(const std::filesystem::path& work, std::string_view content) {
-  const auto dir = QV_TRY(qv::output_directory::open(work.parent_path()));
-  auto file = QV_TRY(qv::atomic_file::create_entry(dir, work.filename().string()));
-  QV_TRY(file.write(AsBytes(content)));
-  return file.commit();
-}
-
-// Writes the work file and copies it over the parameter file; the work file is gone afterwards
-// whether this succeeds or not.
-qv::result<void> ReplaceThroughWorkFile(const std::filesystem::path& parameter,
-                                        const std::filesystem::path& work, std::string_view content) {
-  QV_TRY_IN("cannot write the work file", WriteWorkFile(work, content));
-  auto copy = qv::read_file(work);
-  if (!copy) {
-    RemoveWorkFile(work);
-    return qv::fail(std::move(copy).error().within("cannot read the work file back"));
-  }
-  auto replaced = qv::write_file_atomic(parameter, *copy);
-  // The parameter file is complete either way; a work file left behind would only be clutter.
-  RemoveWorkFile(work);
-  return qv::within("cannot replace the parameter file", std::move(replaced));
-}
-
-// Whether the runner may create the work file in the program directory.
-bool ProgramDirectoryTakesTheWorkFile(const std::filesystem::path& program_dir) {
-  return ::access(program_dir.c_str(), W_OK | X_OK) == 0;
-}
-
-// Without a work file of its own: the new text goes straight into the replacement's temporary
-// file beside the parameter file.
-qv::result<void> ReplaceDirectly(const std::filesystem::path& parameter, std::string_view content) {
-  return qv::within("cannot replace the parameter file", qv::write_file_atomic(parameter, AsBytes(content)));
 }
 
 }  // namespace
@@ -117,13 +72,7 @@ std::string RewriteParameterText(std::string_view text, const std::vector<Partit
   return out;
 }
 
-std::filesystem::path WorkFilePath(const std::filesystem::path& parameter,
-                                   const std::filesystem::path& program_dir) {
-  return program_dir / (parameter.filename().string() + ".tmp");
-}
-
 qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem::path& parameter,
-                                                           const std::filesystem::path& program_dir,
                                                            const std::vector<PartitionRow>& rows) {
   if (parameter.empty()) return qv::fail("no parameter file has been loaded");
   // Every row is read back before anything is written: the snapshot needs them all.
@@ -136,12 +85,9 @@ qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem
   const auto locked = QV_TRY(qv::input_file::open(parameter, qv::edit_lock::fail_if_busy));
   const auto original = QV_TRY(qv::read_file(locked));
   const std::string content = RewriteParameterText(AsText(original), visible);
-  // An installed program's directory belongs to root. For anyone who cannot write it, the work
-  // file is the replacement's own temporary file beside the parameter file: on the same file
-  // system, as the replacement needs anyway, and never left behind.
-  QV_TRY(ProgramDirectoryTakesTheWorkFile(program_dir)
-             ? ReplaceThroughWorkFile(parameter, WorkFilePath(parameter, program_dir), content)
-             : ReplaceDirectly(parameter, content));
+  // The work file is the replacement's own temporary file beside the parameter file: of this
+  // save alone, on the same file system as the file it replaces, and never left behind.
+  QV_TRY_IN("cannot replace the parameter file", qv::write_file_atomic(locked, AsBytes(content)));
   return records;
 }
 

@@ -24,21 +24,15 @@ qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path);
 // device part's ":" and its tail stay).
 std::string RewriteParameterText(std::string_view text, const std::vector<PartitionRecord>& visible);
 
-// The work file of a save: in the program directory, named after the parameter file plus ".tmp".
-std::filesystem::path WorkFilePath(const std::filesystem::path& parameter,
-                                   const std::filesystem::path& program_dir);
-
-// Save: writes the visible rows into the parameter file through the work file, replaces the
-// parameter file atomically (a symlink followed, hard links, owner and permission bits kept) and
-// deletes the work file. When the runner cannot write the program directory (an installed program
-// run by anyone but root), the work file is the replacement's own temporary file beside the
-// parameter file instead. The parameter file is locked from reading to replacing; while another
-// program holds that lock the save fails at once ("X is being changed by another program"). Returns the new
-// snapshot: all rows as records, hidden ones included. A failure at any step (no parameter file
-// loaded, a row that cannot be read back, the file unreadable, the work file or the replacement
-// not written) leaves the parameter file as it was and removes the work file.
+// Save: writes the visible rows into a work file beside the parameter file, of this save alone
+// (the replacement's temporary file), which then takes the parameter file's place atomically (a
+// symlink followed as the file contract allows; hard links, owner, permission bits, ACLs and
+// extended attributes kept). The parameter file is locked from reading to replacing; while another
+// program holds that lock the save fails at once ("X is being changed by another program").
+// Returns the new snapshot: all rows as records, hidden ones included. A failure at any step (no
+// parameter file loaded, a row that cannot be read back, the file unreadable, the replacement not
+// written) leaves the parameter file as it was and no work file behind.
 qv::result<std::vector<PartitionRecord>> SaveParameterFile(const std::filesystem::path& parameter,
-                                                           const std::filesystem::path& program_dir,
                                                            const std::vector<PartitionRow>& rows);
 
 }  // namespace zonewright

@@ -482,7 +482,7 @@ void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
   if (!LayoutConfirmed()) {
     return;
   }
-  if (const auto saved = _session.Save(FilePath(_program_dir)); !saved) {
+  if (const auto saved = _session.Save(); !saved) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error().full_text()), wxICON_ERROR);
     return;
   }

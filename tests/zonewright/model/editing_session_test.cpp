@@ -143,7 +143,7 @@ TEST_F(EditingSessionTest, UndoRedoAndTheChangeFlag) {
       case Action::Undo: change = session_.Undo(); break;
       case Action::Redo: change = session_.Redo(); break;
       case Action::Revoke: change = session_.Revoke(); break;
-      case Action::Save: ASSERT_TRUE(session_.Save(program_dir_.path())); break;
+      case Action::Save: ASSERT_TRUE(session_.Save()); break;
     }
     EXPECT_EQ(change, step.change);
     if (change) ExpectChangeLeadsTo(before, *change, session_.Rows());
@@ -218,7 +218,7 @@ TEST_F(EditingSessionTest, EitherFormOfTheSnapshotClearsTheFlag) {
   ASSERT_TRUE(session_.Open(file));
   ASSERT_EQ(session_.Rows()[1].columns[COLUMN_NAME], "data:grow");
   ASSERT_TRUE(session_.Modify(1, "data", "", SizeUnit::MB));
-  ASSERT_TRUE(session_.Save(program_dir_.path()));
+  ASSERT_TRUE(session_.Save());
   ASSERT_EQ(ReadText(file), "CMDLINE:mtdparts=dev:0x00000800@0x00000000(a),-@0x00000800(data)\n");
   session_.Revoke();
   EXPECT_EQ(session_.Rows()[1].columns[COLUMN_NAME], "data:grow");
@@ -235,7 +235,7 @@ TEST_F(EditingSessionTest, EitherFormOfTheSnapshotClearsTheFlag) {
 TEST_F(EditingSessionTest, TheLayoutCheckAndTheSaveWorkOnTheCurrentFile) {
   ASSERT_TRUE(session_.InsertForward(std::nullopt));
   EXPECT_TRUE(session_.LayoutProblems().empty()) << "no file is open";
-  EXPECT_FALSE(session_.Save(program_dir_.path()));
+  EXPECT_FALSE(session_.Save());
   EXPECT_TRUE(session_.Changed());
 
   const fs::path file = File("parameter.txt", {"a", "b"});
@@ -250,7 +250,7 @@ TEST_F(EditingSessionTest, TheLayoutCheckAndTheSaveWorkOnTheCurrentFile) {
   EXPECT_EQ(problems[0].kind, LayoutProblemKind::SizeZero);
   EXPECT_EQ(problems[0].row, 1u);
 
-  ASSERT_TRUE(session_.Save(program_dir_.path()));
+  ASSERT_TRUE(session_.Save());
   EXPECT_FALSE(session_.Changed());
   EXPECT_EQ(ReadText(file),
             "CMDLINE:mtdparts=dev:0x00000800@0x00000000(a),0x00000000@0x00000800(No_Name),"

@@ -27,23 +27,23 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// A parameter file and a program directory of their own for each test.
+// A parameter file in a directory of its own for each test.
 class ParameterFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(root_ / "board");
-    fs::create_directories(root_ / "program");
-  }
+  void SetUp() override { fs::create_directories(root_ / "board"); }
 
   fs::path Parameter() const { return root_ / "board" / "parameter.txt"; }
-  fs::path ProgramDir() const { return root_ / "program"; }
+  // Nothing but the parameter file stays in its directory: no work file is left behind.
+  void ExpectOnlyTheParameterFile() const {
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
+  }
 
   // Loads the parameter file, shows it as rows and saves the rows unchanged.
   std::string LoadAndSave() {
     const auto table = LoadParameterFile(Parameter());
     EXPECT_TRUE(table) << table.error().full_text();
     if (!table) return {};
-    const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
+    const auto saved = SaveParameterFile(Parameter(), RecordsToRows(table->records));
     EXPECT_TRUE(saved) << saved.error().full_text();
     return ReadText(Parameter());
   }
@@ -160,7 +160,7 @@ TEST(ParameterText, SavedTextRewritesEveryMatchingLine) {
 TEST_F(ParameterFileTest, ASaveWithoutEditsRewritesTheListInItsSavedForm) {
   WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot),-@0xc00(userdata)\r\n  # end  \r\n");
   EXPECT_EQ(LoadAndSave(), "CMDLINE:mtdparts=dev:0x00000800@0x00000800(uboot),-@0x00000C00(userdata:grow)\n# end\n");
-  EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
+  ExpectOnlyTheParameterFile();
 }
 
 TEST_F(ParameterFileTest, LoadThenSaveKeepsTheExampleFileByteForByte) {
@@ -197,7 +197,7 @@ TEST_F(ParameterFileTest, SaveWritesVisibleRowsAndReturnsEverySnapshotRecord) {
   const auto table = LoadParameterFile(Parameter());
   ASSERT_TRUE(table);
   ASSERT_EQ(table->records.size(), 3u);  // a, the gap, b
-  const auto saved = SaveParameterFile(Parameter(), ProgramDir(), RecordsToRows(table->records));
+  const auto saved = SaveParameterFile(Parameter(), RecordsToRows(table->records));
   ASSERT_TRUE(saved) << saved.error().full_text();
   EXPECT_EQ(*saved, table->records);
   EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00000400@0x00000800(a),0x00000400@0x00001000(b)\n");
@@ -206,7 +206,7 @@ TEST_F(ParameterFileTest, SaveWritesVisibleRowsAndReturnsEverySnapshotRecord) {
 
   auto all_hidden = RecordsToRows(table->records);
   for (auto& row : all_hidden) row.item_data = HIDE_MAGIC;
-  ASSERT_TRUE(SaveParameterFile(Parameter(), ProgramDir(), all_hidden));
+  ASSERT_TRUE(SaveParameterFile(Parameter(), all_hidden));
   EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:\n");
 }
 
@@ -220,34 +220,20 @@ TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {
   const struct {
     const char* name;
     fs::path parameter;
-    fs::path program_dir;
     std::vector<PartitionRow> rows;
   } cases[] = {
-      {"no parameter file loaded", fs::path(), ProgramDir(), rows},
-      {"a row that cannot be read back", Parameter(), ProgramDir(), unreadable},
-      {"the parameter file is gone", root_ / "board" / "gone.txt", ProgramDir(), rows},
+      {"no parameter file loaded", fs::path(), rows},
+      {"a row that cannot be read back", Parameter(), unreadable},
+      {"the parameter file is gone", root_ / "board" / "gone.txt", rows},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto saved = SaveParameterFile(c.parameter, c.program_dir, c.rows);
+    const auto saved = SaveParameterFile(c.parameter, c.rows);
     ASSERT_FALSE(saved);
     EXPECT_FALSE(saved.error().message.empty());
     EXPECT_EQ(ReadText(Parameter()), original);
-    EXPECT_FALSE(fs::exists(WorkFilePath(Parameter(), ProgramDir())));
+    ExpectOnlyTheParameterFile();
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
-}
-
-// A program directory the save cannot write into does not stop it: the new text then goes
-// through the replacement's temporary file beside the parameter file, and nothing stays behind.
-// (A read-only program directory, which root would write all the same, is in the save fault tests.)
-TEST_F(ParameterFileTest, WithoutAProgramDirectoryToWriteTheSaveGoesBesideTheParameterFile) {
-  WriteText(Parameter(), "CMDLINE:mtdparts=dev:0x800@0x800(uboot)\n");
-  const auto saved = SaveParameterFile(Parameter(), root_ / "missing", RecordsToRows({{"boot", MB, 2 * MB, false}}));
-  ASSERT_TRUE(saved) << saved.error().full_text();
-  EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:0x00001000@0x00000800(boot)\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1);
-  EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
 TEST_F(ParameterFileTest, LoadFailuresSayWhy) {
@@ -256,10 +242,6 @@ TEST_F(ParameterFileTest, LoadFailuresSayWhy) {
   const auto table = LoadParameterFile(Parameter());
   ASSERT_FALSE(table);
   EXPECT_NE(table.error().full_text().find("0x800@twelve(misc)"), std::string::npos) << table.error().full_text();
-}
-
-TEST(WorkFile, LivesInTheProgramDirectoryNamedAfterTheParameterFile) {
-  EXPECT_EQ(WorkFilePath("/boards/a/parameter.txt", "/opt/zonewright"), fs::path("/opt/zonewright/parameter.txt.tmp"));
 }
 
 }  // namespace

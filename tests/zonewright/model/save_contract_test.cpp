@@ -3,7 +3,6 @@
 // text, the owner is kept, and a save while another holds the file fails at once with a reason.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "file_io.h"
 #include "parameter_file.h"
 #include "temp_dir.h"
 
@@ -31,7 +31,6 @@ class SaveContract : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "board");
-    fs::create_directories(root_ / "program");
     std::ofstream(root_ / "board" / "real.txt", std::ios::binary) << original_;
   }
 
@@ -41,7 +40,7 @@ class SaveContract : public testing::Test {
     EXPECT_TRUE(table.has_value());
     auto rows = RecordsToRows(table->records);
     rows[0].columns[COLUMN_NAME] = "renamed";
-    return SaveParameterFile(shown, root_ / "program", rows);
+    return SaveParameterFile(shown, rows);
   }
 
   qv::test::temp_dir dir_;
@@ -75,10 +74,10 @@ TEST_F(SaveContract, LinksAndOwnersAreKept) {
 
 TEST_F(SaveContract, ASaveWhileAnotherHoldsTheFileFailsAtOnce) {
   // Another instance's lock, taken on its own open file as another process would.
-  const int held = ::open(real_.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto held = qv::input_file::open(real_, qv::edit_lock::wait);
+  ASSERT_TRUE(held.has_value()) << held.error().message;
   const auto saved = SaveRenamed(real_);
-  ::close(held);
+  { const auto let_go = std::move(*held); }
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error().message, real_.string() + " is being changed by another program");
   EXPECT_EQ(ReadText(real_), original_);

@@ -1,6 +1,6 @@
 // Saving on a disk that refuses: a small file-size limit or a read-only parameter directory fails
-// the save with a reason, and the parameter file keeps every byte; a read-only program directory
-// does not stop it.
+// the save with a reason, and the parameter file keeps every byte; an ordinary user saves a file
+// of their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +30,6 @@ class SaveFault : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "board");
-    fs::create_directories(root_ / "program");
     fs::permissions(root_, fs::perms(0755));
     std::ofstream(Parameter(), std::ios::binary) << original_;
     fs::permissions(Parameter(), fs::perms(0644));
@@ -45,7 +44,7 @@ class SaveFault : public testing::Test {
     rows[0].columns[COLUMN_NAME] = "renamed";  // a save that changes the text
     return qv::test::run_in_child(
         [&] {
-          const auto saved = SaveParameterFile(Parameter(), root_ / "program", rows);
+          const auto saved = SaveParameterFile(Parameter(), rows);
           return saved ? std::string("ok") : saved.error().full_text();
         },
         limits);
@@ -76,7 +75,6 @@ TEST_F(SaveFault, FailedSavesLeaveTheParameterFile) {
     EXPECT_EQ(ReadText(Parameter()), original_);
     EXPECT_EQ(fs::status(Parameter()).permissions(), fs::perms(0644));
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1) << "a temporary file was left";
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "program"), fs::directory_iterator()), 0) << "the work file was left";
     if (!c.read_only.empty()) fs::permissions(c.read_only, fs::perms(0755));
   }
   // Unrestricted, the same save goes through.
@@ -84,20 +82,17 @@ TEST_F(SaveFault, FailedSavesLeaveTheParameterFile) {
   EXPECT_NE(ReadText(Parameter()).find("(renamed)"), std::string::npos);
 }
 
-// An installed program's directory is root's: a normal user's save cannot put its work file
-// there, so it goes beside the parameter file, and neither directory keeps anything.
-TEST_F(SaveFault, AReadOnlyProgramDirectoryDoesNotStopTheSave) {
+// The work file goes beside the parameter file, where its owner may write, whoever owns the
+// program's directory.
+TEST_F(SaveFault, AnOrdinaryUserSavesAFileOfTheirOwn) {
   if (::geteuid() == 0) {  // the child runs as nobody: the parameter file and its directory are theirs
     ASSERT_EQ(::chown((root_ / "board").c_str(), qv::test::NOBODY, qv::test::NOBODY), 0);
     ASSERT_EQ(::chown(Parameter().c_str(), qv::test::NOBODY, qv::test::NOBODY), 0);
   }
-  fs::permissions(root_ / "program", fs::perms(0555));
   EXPECT_EQ(SaveInChild({.unprivileged = true}), "ok");
-  fs::permissions(root_ / "program", fs::perms(0755));
   EXPECT_NE(ReadText(Parameter()).find("(renamed)"), std::string::npos);
   EXPECT_EQ(fs::status(Parameter()).permissions(), fs::perms(0644));
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "board"), fs::directory_iterator()), 1) << "a temporary file was left";
-  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "program"), fs::directory_iterator()), 0) << "the work file was left";
 }
 
 }  // namespace
