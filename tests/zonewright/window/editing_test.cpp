@@ -332,7 +332,9 @@ TEST_F(EditingTest, SaveWritesTheVisibleRowsIntoTheFile) {
             "CMDLINE:mtdparts=dev:0x00000800@0x00000800(uboot),0x00000000@0x00001000(No_Name),"
             "0x00001800@0x00001000(misc),-@0x00002C00(userdata:grow)\n"
             "OTHER: 1\n");
-  EXPECT_FALSE(fs::exists(program_dir_ / "parameter.txt.tmp")) << "the work file is removed";
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    EXPECT_NE(entry.path().filename().string().rfind(".tmp-", 0), 0u) << "the work file stays: " << entry.path();
+  }
 
   // Read back, the file gives the same partitions; the hidden gap comes back from the offsets.
   Load(file);
