@@ -1,16 +1,32 @@
-# qv_no_file_system_calls(TARGET LAYER): the build of TARGET stops when one of its sources makes a
-# file system call of its own (cmake/forbidden_calls.cmake); only common/ makes them.
-function(qv_no_file_system_calls target layer)
+# Checks of a layer's sources, run before the layer builds: a layer that includes what it must not
+# or makes a file system call of its own (only common/ makes them) stops the build.
+
+# qv_check_sources(TARGET CHECK COMMENT SCRIPT [-DVAR=VALUE...]): runs the CMake script SCRIPT over
+# TARGET's sources (-DFILES) with the given definitions whenever one of them changes.
+function(qv_check_sources target check comment script)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   list(TRANSFORM sources PREPEND ${dir}/)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_calls.stamp)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_${check}.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} "-DLAYER=${layer}" "-DFILES=${sources}" -P ${PROJECT_SOURCE_DIR}/cmake/forbidden_calls.cmake
+    COMMAND ${CMAKE_COMMAND} ${ARGN} "-DFILES=${sources}" -P ${script}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/forbidden_calls.cmake
-    COMMENT "Checking that ${layer} makes no file system call of its own"
+    DEPENDS ${sources} ${script}
+    COMMENT "${comment}"
     VERBATIM)
-  add_custom_target(${target}_calls_check DEPENDS ${stamp})
-  add_dependencies(${target} ${target}_calls_check)
+  add_custom_target(${target}_${check}_check DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_${check}_check)
+endfunction()
+
+# qv_forbidden_includes(TARGET LAYER REGEX COMMENT): no source of TARGET includes a header whose
+# name matches REGEX.
+function(qv_forbidden_includes target layer regex comment)
+  qv_check_sources(${target} layer "${comment}" ${PROJECT_SOURCE_DIR}/cmake/forbidden_includes.cmake
+                   "-DLAYER=${layer}" "-DFORBIDDEN=${regex}")
+endfunction()
+
+# qv_no_file_system_calls(TARGET LAYER): no source of TARGET makes a file system call.
+function(qv_no_file_system_calls target layer)
+  qv_check_sources(${target} calls "Checking that ${layer} makes no file system call of its own"
+                   ${PROJECT_SOURCE_DIR}/cmake/forbidden_calls.cmake "-DLAYER=${layer}")
 endfunction()
