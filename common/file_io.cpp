@@ -20,6 +20,9 @@ namespace {
 std::string not_regular(const fs::path& path) { return shown(path) + " is not a regular file"; }
 std::string is_a_directory(const fs::path& path) { return shown(path) + " is a directory"; }
 std::string changed_while_read(const fs::path& path) { return shown(path) + " changed while it was read"; }
+std::string not_followed(const fs::path& link) {
+  return shown(link) + " is a symlink owned by another user in a shared directory; not followed";
+}
 
 std::string describe(const char* what, const fs::path& path, sys::error e) {
   return std::string("cannot ") + what + " " + shown(path) + ": " + sys::reason_of(e);
@@ -38,8 +41,7 @@ result<std::shared_ptr<const sys::place>> find_place(const fs::path& path, const
   if (found) return std::make_shared<const sys::place>(std::move(*found));
   const auto& why = found.error();
   switch (why.why) {
-    case sys::locate_failure::kind::link_refused:
-      return fail(shown(why.at) + " is a symlink owned by another user in a shared directory; not followed");
+    case sys::locate_failure::kind::link_refused: return fail(not_followed(why.at));
     case sys::locate_failure::kind::loop: return fail(describe("reach", path, why.code));
     case sys::locate_failure::kind::unreachable: break;
   }
@@ -115,8 +117,13 @@ std::string describe_errno(const char* what, const fs::path& path, int error) {
 
 path_probe probe_path(const fs::path& path, links how) {
   const auto facts = sys::look_at(path, how == links::followed);
-  if (!facts) return {path_kind::unreachable, sys::reason_of(facts.error())};
-  return {facts->kind, {}};
+  if (facts) return {facts->kind, {}};
+  path_probe unreachable{path_kind::unreachable, sys::reason_of(facts.error())};
+  // The system's own protection of shared directories says only "Permission denied": name the link.
+  if (const auto found = sys::locate(path); !found && found.error().why == sys::locate_failure::kind::link_refused) {
+    unreachable.refusal = not_followed(found.error().at);
+  }
+  return unreachable;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {

@@ -57,6 +57,9 @@ enum class links { followed, not_followed };
 struct path_probe {
   path_kind kind;
   std::string reason;  // the system's reason, for `unreachable`
+  // For `unreachable` because of a symlink that is not followed in a shared directory (when the
+  // system protects such links itself): the message a replacement would end with.
+  std::string refusal{};
 };
 
 path_probe probe_path(const std::filesystem::path& path, links how = links::followed);

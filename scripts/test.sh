@@ -32,7 +32,7 @@ if [ "$(id -u)" = 0 ]; then
   cp -rP build-test/lib "$as_nobody/lib"  # the module, found relative to the tests
   chmod -R a+rX "$as_nobody"
   (cd /tmp && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    "$as_nobody/tests/ldrmux_tests" --gtest_filter='FileContract.*:MessageText.*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
+    "$as_nobody/tests/ldrmux_tests" --gtest_filter='FileContract.*:FileContractEdges*:MessageText.*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
   rm -rf "$as_nobody"
 fi
 

@@ -16,6 +16,7 @@ result<void> check_needed_options(const parsed_options& options, std::span<const
 result<void> check_path_exists(const std::string& path) {
   const auto probe = qv::probe_path(path_from_utf8(path));
   if (probe.kind == qv::path_kind::nothing) return fail(format_message(msg::NOT_EXISTED, escaped(path).c_str()));
+  if (!probe.refusal.empty()) return fail(probe.refusal);
   if (probe.kind == qv::path_kind::unreachable) {
     return fail(format_message(msg::UNREACHABLE, escaped(path).c_str(), probe.reason.c_str()));
   }

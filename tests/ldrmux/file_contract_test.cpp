@@ -26,6 +26,7 @@
 #include "child_process.h"
 #include "file_io.h"
 #include "image_builder.h"
+#include "file_contract_cases.h"
 #include "messages.h"
 #include "test_support.h"
 
@@ -35,21 +36,9 @@ namespace {
 using qv::test::child_limits;
 using qv::test::NOBODY;
 
-constexpr unsigned TIMEOUT = 20;
+constexpr unsigned TIMEOUT = CHILD_TIMEOUT;
 
 bool is_root() { return ::geteuid() == 0; }
-
-byte_vector cert_bytes(std::uint8_t seed) {
-  byte_vector cert = pattern(2048, seed);
-  std::copy_n("QVPK", 4, cert.begin());
-  return cert;
-}
-
-byte_vector small_image() {
-  return build_image({.stages = {{stage_kind::k471, "ddr", pattern(100, 1)},
-                                 {stage_kind::loader, "FlashData", pattern(3000, 2)},
-                                 {stage_kind::loader, "FlashHead", pattern(2048, 3)}}});
-}
 
 // Runs ldrmux in a forked child (as nobody when asked) and returns its output lines.
 std::vector<std::string> run_child(const std::vector<std::string>& args, child_limits limits = {}) {
@@ -76,23 +65,7 @@ void make_socket(const fs::path& path) {
   ::close(fd);
 }
 
-class FileContract : public ::testing::Test {
- protected:
-  temp_dir root;
-  fs::path dir = root / "work";
-
-  void SetUp() override {
-    // Everyone may work here, so that a child running as nobody reaches every file.
-    fs::permissions(root.path(), fs::perms(0755));
-    fs::create_directory(dir);
-    fs::permissions(dir, fs::perms(0777));
-  }
-  std::string p(const std::string& name) const { return (dir / name).string(); }
-  std::vector<std::string> pack_args(const std::string& stage, const std::string& output) const {
-    return {"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", stage, "--entry_loader", stage,
-            "--output", output};
-  }
-};
+class FileContract : public shared_work_dir {};
 
 // ---------- inputs and outputs that are not regular files ----------
 
@@ -307,59 +280,6 @@ TEST_F(FileContract, CreateHeadRefusesAStageThatIsTheHeadItWouldReplace) {
 
 // ---------- signals ----------
 
-struct running_child {
-  pid_t pid;
-  int out;  // the read end of the child's standard output
-};
-
-// Starts ldrmux in a forked child whose standard output is a pipe to the test.
-running_child start_child(const std::vector<std::string>& args, bool named_temporaries) {
-  int fds[2];
-  EXPECT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::dup2(fds[1], STDOUT_FILENO);
-    // A background job starts with SIGINT ignored, and the program rightly keeps a signal that its
-    // caller ignores; the cases here are a user's Ctrl+C, kill and closed pipe, so the defaults.
-    // Only ignored signals are reset: a command run earlier in this test process has installed
-    // the program's cleanup handlers once for the process, and the child inherits them.
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-      struct sigaction current {};
-      ::sigaction(sig, nullptr, &current);
-      if (current.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
-    }
-    ::alarm(TIMEOUT);
-    qv::use_named_temporaries(named_temporaries);
-    run_ldrmux(args, {std::cout, std::cerr});
-    std::cout.flush();
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
-}
-
-// Reads the child's output until a line starting with `wanted` has arrived.
-bool wait_for_line(int fd, const std::string& wanted) {
-  std::string seen;
-  char c;
-  while (::read(fd, &c, 1) == 1) {
-    if (c != '\n') {
-      seen += c;
-      continue;
-    }
-    if (seen.starts_with(wanted)) return true;
-    seen.clear();
-  }
-  return false;
-}
-
-int wait_for_end(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
 TEST_F(FileContract, NoTemporaryFileSurvivesAFatalSignal) {
   // Three large loader stages: the signal comes while the first one is written.
   const byte_vector big = pattern(24 << 20, 1);
@@ -372,7 +292,7 @@ TEST_F(FileContract, NoTemporaryFileSurvivesAFatalSignal) {
   for (const bool named : {false, true}) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
       SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " temporary file, " + strsignal(sig));
-      auto child = start_child(args, named);
+      auto child = start_child(args, [named] { qv::use_named_temporaries(named); });
       ASSERT_TRUE(wait_for_line(child.out, "writing " + p("l1.bin")));
       if (sig == SIGPIPE) {
         ::close(child.out);  // as `ldrmux pack ... | head -1` does: the next line hits a closed pipe
@@ -391,26 +311,6 @@ TEST_F(FileContract, NoTemporaryFileSurvivesAFatalSignal) {
 
 // ---------- concurrent edits ----------
 
-// A process that holds the edit lock of `path` until it is killed. (A lock taken in the test
-// process itself would be shared by every child forked afterwards.)
-pid_t hold_lock(const std::string& path) {
-  int ready[2];
-  EXPECT_EQ(::pipe(ready), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const auto locked = qv::input_file::open(path, qv::edit_lock::wait);
-    if (!locked) ::_exit(1);
-    if (::write(ready[1], "L", 1) != 1) ::_exit(1);
-    ::alarm(TIMEOUT);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char c;
-  EXPECT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  return pid;
-}
-
 // An edit waits for another program's edit of the same image; nothing is lost.
 TEST_F(FileContract, ConcurrentEditsAreSerialised) {
   write_bytes(p("cert.bin"), cert_bytes(9));
@@ -419,7 +319,7 @@ TEST_F(FileContract, ConcurrentEditsAreSerialised) {
                                                        {stage_kind::loader, "FlashHead", pattern(2048, 3)}}}));
   // Held by another process: the child's change_ver must wait until it is let go.
   const pid_t holder = hold_lock(p("loader.img"));
-  auto waiting = start_child({"change_ver", "--loader", p("loader.img"), "--loader_ver", "3.4"}, false);
+  auto waiting = start_child({"change_ver", "--loader", p("loader.img"), "--loader_ver", "3.4"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
   EXPECT_EQ(::waitpid(waiting.pid, &status, WNOHANG), 0) << "the edit did not wait for the lock";
@@ -435,8 +335,8 @@ TEST_F(FileContract, ConcurrentEditsAreSerialised) {
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
     ASSERT_EQ(last_line(run({"del_cert", "--loader", p("loader.img")}).lines()), msg::DEL_CERT_OK);
-    auto a = start_child({"ins_cert", "--loader", p("loader.img"), "--cert", p("cert.bin")}, false);
-    auto b = start_child({"change_ver", "--loader", p("loader.img"), "--loader_ver", "5." + std::to_string(round)}, false);
+    auto a = start_child({"ins_cert", "--loader", p("loader.img"), "--cert", p("cert.bin")});
+    auto b = start_child({"change_ver", "--loader", p("loader.img"), "--loader_ver", "5." + std::to_string(round)});
     EXPECT_TRUE(wait_for_line(a.out, msg::INS_CERT_OK));
     EXPECT_TRUE(wait_for_line(b.out, msg::CHANGE_VER_OK));
     ::close(a.out);
