@@ -29,12 +29,12 @@
 
 #include "cert_stage.h"
 #include "child_process.h"
-#include "file_system_cases.h"
 #include "command.h"
+#include "file_contract_cases.h"
 #include "file_io.h"
+#include "file_system_cases.h"
 #include "image_builder.h"
 #include "image_format.h"
-#include "file_contract_cases.h"
 #include "messages.h"
 #include "test_support.h"
 

@@ -24,9 +24,9 @@
 
 #include "cert_stage.h"
 #include "child_process.h"
+#include "file_contract_cases.h"
 #include "file_io.h"
 #include "image_builder.h"
-#include "file_contract_cases.h"
 #include "messages.h"
 #include "test_support.h"
 

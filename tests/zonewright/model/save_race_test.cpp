@@ -21,8 +21,8 @@
 #include <sstream>
 
 #include "child_process.h"
-#include "file_system_cases.h"
 #include "file_io.h"
+#include "file_system_cases.h"
 #include "parameter_file.h"
 #include "temp_dir.h"
 
