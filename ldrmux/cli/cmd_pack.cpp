@@ -68,9 +68,8 @@ result<void> pack_loader(const pack_job& given, const release_time& release, con
   progress(msg::PACK_START);
   const pack_header_values values{QV_TRY(chip_code(job.in_chip_str)), QV_TRY(loader_version_code(job.in_verion_str)),
                                   release};
-  const auto stages = QV_TRY(stages_of(job));
-  auto opened = open_stages(stages);
-  const auto plan = QV_TRY_IN("planning the image " + escaped(job.in_output), plan_pack(job, values, stages, opened.probes));
+  auto opened = open_stages(QV_TRY(stages_of(job)));
+  const auto plan = QV_TRY_IN("planning the image " + escaped(job.in_output), plan_pack(job, values, opened));
   QV_TRY_IN("writing the image " + escaped(job.in_output), write_pack(plan, opened, job.in_output, progress));
   const std::string image_name = utf8_from_path(path_from_utf8(job.in_output).filename());
   say(format_message(msg::PACK_OK, escaped(image_name).c_str(), seconds_since_program_start()));

@@ -4,10 +4,6 @@
 
 namespace ldr {
 
-std::uint32_t do_crc32(std::span<const std::uint8_t> data, std::uint32_t init) {
-  return ::crc32(data.data(), data.size(), init);
-}
-
 std::vector<std::uint8_t> do_rc4(std::span<const std::uint8_t> data) {
   std::vector<std::uint8_t> out(data.size());
   ::rc4(data.data(), out.data(), data.size());

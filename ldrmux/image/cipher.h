@@ -1,15 +1,15 @@
 #pragma once
-// How ldrmux reaches the checksum and cipher module, and how it cuts data into cipher calls.
+// How ldrmux reaches the cipher of the checksum and cipher module, and how it cuts data into
+// cipher calls. (The checksum has a header of its own, checksum.h, below the image format.)
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "checksum.h"  // until every user of the checksum includes it itself
 #include "image_format.h"
 #include "qv_mod.h"
 
 namespace ldr {
-
-std::uint32_t do_crc32(std::span<const std::uint8_t> data, std::uint32_t init = 0);
 
 // Returns the enciphered (or deciphered: the call is its own inverse) copy of `data`.
 std::vector<std::uint8_t> do_rc4(std::span<const std::uint8_t> data);

@@ -1,6 +1,6 @@
 #include "image_format.h"
 
-#include "cipher.h"
+#include "checksum.h"
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"

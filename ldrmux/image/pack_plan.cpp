@@ -17,31 +17,31 @@ std::string stage_name_of(const std::string& path) {
 std::string reading_stage_step(const job_stage& stage) { return "reading stage file " + escaped(stage.path); }
 
 // 0x53 when any loader stage file begins with one of the signed-stage magics.
-result<std::uint8_t> sign_flag_of(std::span<const job_stage> stages, std::span<const result<stage_probe>> probes) {
+result<std::uint8_t> sign_flag_of(std::span<const opened_stage> stages) {
   std::uint8_t flag = 0;
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    if (stages[i].kind != stage_kind::loader) continue;
-    if (!probes[i]) return fail(failure(probes[i].error()).within(reading_stage_step(stages[i])));
-    const auto word = probes[i]->first_word;
+  for (const auto& [stage, probe, file] : stages) {
+    if (stage.kind != stage_kind::loader) continue;
+    if (!probe) return fail(failure(probe.error()).within(reading_stage_step(stage)));
+    const auto word = probe->first_word;
     if (word == SECURE_TAG || word == SECURE_TAG_QVSS) flag = SIGN_FLAG_SIGNED;
   }
   return flag;
 }
 
 // Each stage's data follows the entry table and the stage before it, padded to whole pages.
-result<std::vector<planned_stage>> lay_out(std::span<const job_stage> stages, std::span<const result<stage_probe>> probes) {
+result<std::vector<planned_stage>> lay_out(std::span<const opened_stage> stages) {
   std::vector<planned_stage> planned;
   std::uint64_t offset = HEAD_SIZE + ENTRY_SIZE * stages.size();
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    if (!probes[i]) return fail(failure(probes[i].error()).within(reading_stage_step(stages[i])));
-    const std::uint64_t data_size = align(probes[i]->size, PAGE_SIZE);
+  for (const auto& [stage, probe, file] : stages) {
+    if (!probe) return fail(failure(probe.error()).within(reading_stage_step(stage)));
+    const std::uint64_t data_size = align(probe->size, PAGE_SIZE);
     if (offset + data_size + CRC_SIZE > UINT32_MAX) return fail(msg::IMAGE_TOO_LARGE);
     loader_entry entry;
-    entry.type = entry_type_of(stages[i].kind);
-    entry.name = stages[i].name;
+    entry.type = entry_type_of(stage.kind);
+    entry.name = stage.name;
     entry.data_offset = static_cast<std::uint32_t>(offset);
     entry.data_size = static_cast<std::uint32_t>(data_size);
-    planned.push_back({stages[i].kind, stages[i].path, entry});
+    planned.push_back({stage.kind, stage.path, entry});
     offset += data_size;
   }
   return planned;
@@ -67,9 +67,8 @@ result<std::vector<job_stage>> stages_of(const pack_job& job) {
   return stages;
 }
 
-result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const job_stage> stages,
-                            std::span<const result<stage_probe>> probes) {
-  const auto sign_flag = QV_TRY(sign_flag_of(stages, probes));
+result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const opened_stage> stages) {
+  const auto sign_flag = QV_TRY(sign_flag_of(stages));
   loader_header h;
   h.tag = job.need_create_head || job.in_loader_entry.size() > 2 ? LDR_TAG : BOOT_TAG;
   h.version = values.version;
@@ -79,7 +78,7 @@ result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& value
   h.sign_flag = sign_flag;
   h.rc4_flag = static_cast<std::uint8_t>(job.in_rc4_flag);
   h.rc4_471_flag = static_cast<std::uint8_t>(job.in_471_rc4);
-  return pack_plan{h, lay_out(stages, probes), job.in_471_rc4 == 1};
+  return pack_plan{h, lay_out(stages), job.in_471_rc4 == 1};
 }
 
 }  // namespace ldr

@@ -2,13 +2,14 @@
 // Packing, planned before a byte is written: the stages of a job in image order with their entry
 // names, what probing each stage file found (its size and first word, once), and from these the
 // whole image: header, entries with their offsets and sizes, and how each stage is stored. Pure
-// functions; pack_writer.h streams a plan into the output file.
+// functions; pack_writer.h opens the stage files and streams a plan into the output file.
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "file_io.h"
 #include "image_format.h"
 #include "ldr_types.h"
 #include "pack_job.h"
@@ -36,6 +37,13 @@ struct stage_probe {
   std::optional<std::uint32_t> first_word;  // the first four bytes, little-endian; none in a shorter file
 };
 
+// A stage of the job as the pack opened it: one list from the opening to the writer.
+struct opened_stage {
+  job_stage stage;
+  result<stage_probe> probe;           // what its file held, or why it cannot be read
+  std::optional<qv::input_file> file;  // open from the probe until the writer is done with it
+};
+
 // The codes and time the header records; the caller has converted and checked them.
 struct pack_header_values {
   std::uint32_t chip;
@@ -58,10 +66,9 @@ struct pack_plan {
   bool plain_471_472;
 };
 
-// Plans the image. `probes` holds one probe or the failure to open it per stage, in the order of
-// `stages`. Fails at once (before anything is written) when a loader stage could not be probed:
-// its first word decides the header's sign flag.
-result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const job_stage> stages,
-                            std::span<const result<stage_probe>> probes);
+// Plans the image from the stages in image order, by their probes alone. Fails at once (before
+// anything is written) when a loader stage could not be probed: its first word decides the
+// header's sign flag.
+result<pack_plan> plan_pack(const pack_job& job, const pack_header_values& values, std::span<const opened_stage> stages);
 
 }  // namespace ldr

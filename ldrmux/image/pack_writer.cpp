@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "checksum.h"
 #include "cipher.h"
 #include "le_codec.h"
 #include "message_format.h"
@@ -79,22 +80,22 @@ byte_vector piece_buffer(std::span<const planned_stage> stages) {
 
 }  // namespace
 
-opened_stages open_stages(std::span<const job_stage> stages) {
-  opened_stages opened;
-  for (const auto& stage : stages) {
+std::vector<opened_stage> open_stages(std::vector<job_stage> stages) {
+  std::vector<opened_stage> opened;
+  opened.reserve(stages.size());
+  for (auto& stage : stages) {
     auto file = open_stage(stage.path);
     if (!file) {
-      opened.probes.push_back(fail(file.error()));
-      opened.files.emplace_back();
+      opened.push_back({std::move(stage), fail(file.error()), std::nullopt});
       continue;
     }
-    opened.probes.push_back(probe(*file));
-    opened.files.push_back(std::move(*file));
+    auto found = probe(*file);
+    opened.push_back({std::move(stage), std::move(found), std::move(*file)});
   }
   return opened;
 }
 
-result<void> write_pack(const pack_plan& plan, opened_stages& opened, const std::string& output,
+result<void> write_pack(const pack_plan& plan, std::span<opened_stage> stages, const std::string& output,
                         const line_sink& progress) {
   image_writer writer(QV_TRY(atomic_file::create(path_from_utf8(output))));
   QV_TRY(writer.write(encode_header(plan.header)));
@@ -106,8 +107,8 @@ result<void> write_pack(const pack_plan& plan, opened_stages& opened, const std:
     const auto& stage = (*plan.stages)[i];
     progress(format_message(msg::WRITING_STAGE, escaped(stage.path).c_str()));
     QV_TRY_IN("writing stage file " + escaped(stage.path),
-              write_stage_data(writer, stage, *opened.files[i], plan.plain_471_472, buffer));
-    opened.files[i].reset();  // done with it: an image of many stages holds few files open
+              write_stage_data(writer, stage, *stages[i].file, plan.plain_471_472, buffer));
+    stages[i].file.reset();  // done with it: an image of many stages holds few files open
   }
   progress(msg::WRITING_CRC);
   return writer.finish();

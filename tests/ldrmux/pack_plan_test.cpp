@@ -21,6 +21,13 @@ pack_job job_of(std::vector<std::string> s471, std::vector<std::string> s472, st
 
 const pack_header_values values{0x37303835, 0x120, {2026, 12, 15, 9, 30, 0}};
 
+// The job's stages as opened with these probes, one per stage in order (no files).
+std::vector<opened_stage> opened_with(const std::vector<job_stage>& stages, const std::vector<result<stage_probe>>& probes) {
+  std::vector<opened_stage> opened;
+  for (std::size_t i = 0; i < stages.size(); ++i) opened.push_back({stages[i], probes[i], std::nullopt});
+  return opened;
+}
+
 std::vector<std::string> names_of(const std::vector<planned_stage>& stages) {
   std::vector<std::string> names;
   for (const auto& stage : stages) names.push_back(decode_name(stage.entry.name));
@@ -33,7 +40,7 @@ TEST(PackPlan, LaysOutTheImageFromTheProbes) {
   const auto stages = stages_of(job);
   ASSERT_TRUE(stages) << stages.error().message;
   const std::vector<result<stage_probe>> probes = {stage_probe{100, 1}, stage_probe{3000, 2}, stage_probe{1000, 3}};
-  const auto plan = plan_pack(job, values, *stages, probes);
+  const auto plan = plan_pack(job, values, opened_with(*stages, probes));
   ASSERT_TRUE(plan) << plan.error().message;
   EXPECT_EQ(plan->header.tag, BOOT_TAG);
   EXPECT_EQ(plan->header.entry471_count, 1);
@@ -79,7 +86,7 @@ TEST(PackPlan, HeaderFlagsFollowTheJobAndTheLoaderStages) {
     ASSERT_TRUE(stages);
     std::vector<result<stage_probe>> probes(stages->size(), stage_probe{10, 0});
     probes.back() = stage_probe{10, c.first_word};
-    const auto plan = plan_pack(job, values, *stages, probes);
+    const auto plan = plan_pack(job, values, opened_with(*stages, probes));
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->header.tag, c.tag);
     EXPECT_EQ(plan->header.sign_flag, c.sign_flag);
@@ -96,11 +103,11 @@ TEST(PackPlan, AStageThatCannotBeReadIsReportedWhereItsTurnComes) {
 
   // A loader stage decides the sign flag: without it there is no header to write.
   const std::vector<result<stage_probe>> no_loader = {missing_471, ok, missing_loader};
-  EXPECT_EQ(plan_pack(job, values, *stages, no_loader).error().message, "l.bin is not existed");
+  EXPECT_EQ(plan_pack(job, values, opened_with(*stages, no_loader)).error().message, "l.bin is not existed");
 
   // Any other stage is missed only when the entries are laid out, after the header.
   const std::vector<result<stage_probe>> no_471 = {missing_471, ok, ok};
-  const auto plan = plan_pack(job, values, *stages, no_471);
+  const auto plan = plan_pack(job, values, opened_with(*stages, no_471));
   ASSERT_TRUE(plan);
   ASSERT_FALSE(plan->stages);
   EXPECT_EQ(plan->stages.error().message, "ddr.bin is not existed");
@@ -111,7 +118,7 @@ TEST(PackPlan, RefusesWhatTheHeaderCannotHold) {
   const auto stages = stages_of(job);
   ASSERT_TRUE(stages);
   const std::vector<result<stage_probe>> huge = {stage_probe{0x80000000u, 0}, stage_probe{0x80000000u, 0}};
-  const auto plan = plan_pack(job, values, *stages, huge);
+  const auto plan = plan_pack(job, values, opened_with(*stages, huge));
   ASSERT_TRUE(plan);
   ASSERT_FALSE(plan->stages);
   EXPECT_EQ(plan->stages.error().message, msg::IMAGE_TOO_LARGE);
