@@ -1,5 +1,6 @@
 #include "image_input.h"
 
+#include "checksum.h"
 #include "cipher.h"
 #include "image_format.h"
 #include "le_codec.h"

@@ -1,7 +1,7 @@
 // Loader images from anywhere: the checks, the header and entry decoding, and the unpack plan with
 // what its writer would read and decipher, all in memory. Every file the plan names, under the name
 // rules of either system, must lie directly in the output directory, and every range it reads must
-// lie within the image. (info's report on the same images: image_info_fuzz.)
+// lie within the image; the one pass reads every byte once. (info's report on the same images: image_info_fuzz.)
 #include <string>
 #include <vector>
 
@@ -44,6 +44,24 @@ void check_unpack_plan(const std::vector<std::uint8_t>& image, std::vector<std::
   }
 }
 
+// What the one pass reads: the whole image, each byte once, in order, and each named stage's bytes
+// as one segment of its own.
+void check_read_segments(const std::vector<std::uint8_t>& image) {
+  const auto plan = ldr::plan_unpack_before_checksum(ldr::memory_image(image), ldr::name_rules::posix);
+  if (!plan) return;
+  std::uint64_t at = 0;
+  for (const auto& segment : ldr::read_segments(*plan, image.size())) {
+    fuzz::require(segment.range.offset == at && segment.range.size > 0, "the pass skips or rereads bytes");
+    if (segment.file) {
+      const auto& file = plan->files[*segment.file];
+      fuzz::require(file.offset == segment.range.offset && file.size == segment.range.size,
+                    "a stage is not read as one segment");
+    }
+    at += segment.range.size;
+  }
+  fuzz::require(at == image.size(), "the pass does not read the whole image");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<std::uint8_t> buffer;
   fuzz::image_from_input({data, size}, image);
   check_unpack_plan(image, buffer);
+  check_read_segments(image);
   return 0;
 }

@@ -1,7 +1,7 @@
 // ldrmux change_ver: puts a new loader version into an image's header and renews its checksum.
 #include "codes.h"
 #include "command.h"
-#include "loader_file.h"
+#include "image_edit.h"
 #include "message_format.h"
 #include "messages.h"
 #include "options.h"
@@ -25,11 +25,16 @@ result<void> change_ver(const parsed_options& options, const line_sink& say) {
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::VER_LINE, escaped(ver_text).c_str()));
   const auto image = QV_TRY(open_image_to_change(loader));
-  const auto plan = QV_TRY_IN(checking_step(loader), plan_version_change(file_image(image), code));
-  return qv::within(writing_step(loader), replace_with_edit(image, plan.edit, [&] {
-    say(format_message(msg::OLD_NEW_VER, (plan.old_version >> 8) & 0xFFu, plan.old_version & 0xFFu,
-                       escaped(ver_text).c_str()));
-  }));
+  QV_TRY_IN(checking_step(loader), check_image_tag(file_image(image)));
+  std::uint32_t old_version = 0;
+  const auto plan = [&](const image_reader& source) -> result<std::optional<image_edit>> {
+    auto planned = QV_TRY(plan_version_change(source, code));
+    old_version = planned.old_version;
+    return std::move(planned.edit);
+  };
+  return edit_image_file(image, loader, plan, [&] {
+    say(format_message(msg::OLD_NEW_VER, (old_version >> 8) & 0xFFu, old_version & 0xFFu, escaped(ver_text).c_str()));
+  });
 }
 
 }  // namespace

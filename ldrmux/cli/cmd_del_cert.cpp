@@ -1,7 +1,7 @@
 // ldrmux del_cert: cuts the certificate off an image's FlashHead stage.
 #include "cert_stage.h"
 #include "command.h"
-#include "loader_file.h"
+#include "image_edit.h"
 #include "message_format.h"
 #include "messages.h"
 #include "options.h"
@@ -20,10 +20,8 @@ result<void> del_cert(const parsed_options& options, const line_sink& say) {
   const std::string loader = *options.value("loader");
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   const auto image = QV_TRY(open_image_to_change(loader));
-  const file_image source(image);
-  const auto edit = QV_TRY_IN(checking_step(loader), plan_cert_delete(source));
-  if (!edit) return qv::within(checking_step(loader), check_image_crc(source));
-  return qv::within(writing_step(loader), replace_with_edit(image, *edit));
+  QV_TRY_IN(checking_step(loader), check_image_tag(file_image(image)));
+  return edit_image_file(image, loader, plan_cert_delete);
 }
 
 }  // namespace

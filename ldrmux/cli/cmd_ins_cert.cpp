@@ -3,7 +3,7 @@
 
 #include "cert_stage.h"
 #include "command.h"
-#include "loader_file.h"
+#include "image_edit.h"
 #include "message_format.h"
 #include "messages.h"
 #include "options.h"
@@ -35,11 +35,12 @@ result<void> ins_cert(const parsed_options& options, const line_sink& say) {
   say(format_message(msg::CERT_LINE, escaped(cert_path).c_str()));
   const auto image = QV_TRY(open_image_to_change(loader));
   const auto cert_file = QV_TRY(qv::input_file::open(path_from_utf8(cert_path)));
-  const file_image source(image);
-  QV_TRY_IN(checking_step(loader), check_image_tag(source));
+  QV_TRY_IN(checking_step(loader), check_image_tag(file_image(image)));
+  // The certificate is judged before the image's checksum.
   const auto cert = QV_TRY_IN("reading the certificate " + escaped(cert_path), read_cert(cert_file));
-  const auto edit = QV_TRY_IN(checking_step(loader), plan_cert_insert(source, cert));
-  return qv::within(writing_step(loader), replace_with_edit(image, edit));
+  return edit_image_file(image, loader, [&](const image_reader& source) -> result<std::optional<image_edit>> {
+    return QV_TRY(plan_cert_insert(source, cert));
+  });
 }
 
 }  // namespace

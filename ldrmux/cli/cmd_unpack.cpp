@@ -5,6 +5,7 @@
 #include "message_format.h"
 #include "messages.h"
 #include "options.h"
+#include "report.h"
 #include "unpack_plan.h"
 #include "unpack_writer.h"
 
@@ -18,7 +19,7 @@ constexpr option_def unpack_options[] = {
 constexpr parser_def unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
 constexpr const char* unpack_inputs[] = {"loader", "output"};
 
-result<void> unpack(const parsed_options& options, const line_sink& say) {
+result<void> unpack(const parsed_options& options, const line_sink& say, const line_sink& warn) {
   const std::string loader = *options.value("loader");
   std::string output = *options.value("output");
   if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
@@ -34,13 +35,26 @@ result<void> unpack(const parsed_options& options, const line_sink& say) {
   const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
   const auto dir = QV_TRY(qv::output_directory::open(path_from_utf8(output)));
   const file_image source(image);
-  const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack(source, HOST_NAME_RULES));
-  return write_unpacked(source, plan, dir, say);
+  const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack_before_checksum(source, HOST_NAME_RULES));
+  return write_unpacked(source, plan, checking_step(loader), {dir, say, warn});
 }
+
+command_status run_unpack(command_args args, command_io io);
 
 }  // namespace
 
 const command_row unpack_command{
-    "unpack", nullptr, &unpack_parser, msg::UNPACK_START, unpack_inputs, unpack_inputs, unpack, msg::UNPACK_OK};
+    "unpack", run_unpack, &unpack_parser, msg::UNPACK_START, unpack_inputs, unpack_inputs, nullptr, msg::UNPACK_OK};
+
+namespace {
+
+// The usual shape, with warnings of the body on standard error.
+command_status run_unpack(command_args args, command_io io) {
+  return run_shaped_command(unpack_command, args, io, [&](const parsed_options& options, const line_sink& say) {
+    return unpack(options, say, warning_to(io.err, unpack_command.word));
+  });
+}
+
+}  // namespace
 
 }  // namespace ldr

@@ -1,6 +1,7 @@
 #pragma once
 // What every command shares: its arguments, its output streams, how it ended, and the shape of the
 // commands that work on files named by their options.
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -49,6 +50,12 @@ extern const command_row info_command;
 
 // Runs one command with the arguments after its word.
 command_status run_command(const command_row& command, command_args args, command_io io);
+
+// Runs a command of the row's shape with `body` in place of the row's own: for a command whose `run`
+// needs the streams in its body (unpack warns on standard error) and is otherwise shaped as usual.
+using command_body = std::function<result<void>(const parsed_options& options, const line_sink& say)>;
+command_status run_shaped_command(const command_row& command, command_args args, command_io io,
+                                  const command_body& body);
 
 // The dispatcher: picks the command from the first argument (the program name is not included).
 command_status run_ldrmux(command_args args, command_io io);

@@ -69,6 +69,17 @@ std::string id_block_text(const id_block_report& block) {
          (block.ok ? "ok" : "failed");
 }
 
+std::vector<std::string> entry_names(const image_report& report) {
+  std::vector<std::string> names;
+  names.reserve(report.entries.size());
+  for (const auto& entry : report.entries) names.push_back(entry.name);
+  return names;
+}
+
+std::string name_clash_text(const file_name_clash& clash, const std::vector<std::string>& names) {
+  return escaped(clash.file_name) + ": " + clash_entries_text(clash, names) + "; unpack keeps the last";
+}
+
 template <class T>
 json optional_json(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
@@ -121,6 +132,8 @@ std::vector<std::string> report_lines(const image_report& report) {
   if (report.header) {
     lines.push_back(field("certificate", certificate_text(report.certificate)));
     for (const auto& block : report.id_blocks) lines.push_back(field("id block", id_block_text(block)));
+    const auto names = entry_names(report);
+    for (const auto& clash : report.name_clashes) lines.push_back(field("name clash", name_clash_text(clash, names)));
   }
   for (const auto& problem : report.problems) lines.push_back(field("problem", problem));
   lines.push_back(report.ok() ? std::string(msg::INFO_OK)
@@ -151,6 +164,10 @@ std::string report_json(const image_report& report) {
     object["id_blocks"].push_back({{"name", block.name},
                                    {"hash", block.kind ? json(digest_text(*block.kind)) : json(nullptr)},
                                    {"ok", block.ok}});
+  }
+  object["name_clashes"] = json::array();
+  for (const auto& clash : report.name_clashes) {
+    object["name_clashes"].push_back({{"file", clash.file_name}, {"entries", clash.entries}});
   }
   object["problems"] = report.problems;
   // Names come from the image: bytes that are not UTF-8 are shown as U+FFFD rather than refused.

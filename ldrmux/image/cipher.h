@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "checksum.h"  // until every user of the checksum includes it itself
 #include "image_format.h"
 #include "qv_mod.h"
 

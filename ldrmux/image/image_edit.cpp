@@ -1,9 +1,11 @@
 #include "image_edit.h"
 
 #include <algorithm>
+#include <array>
 
-#include "cipher.h"
+#include "checksum.h"
 #include "le_codec.h"
+#include "message_format.h"
 #include "messages.h"
 
 namespace ldr {
@@ -21,23 +23,38 @@ void lay_patches(std::span<std::uint8_t> piece, std::uint64_t piece_offset, cons
   }
 }
 
+struct checksum_values {
+  std::uint32_t stored;
+  std::uint32_t computed;
+};
+
+result<void> checksum_verdict(const checksum_values& values) {
+  if (values.stored != values.computed) return fail(crc_mismatch_message(values.stored, values.computed));
+  return {};
+}
+
 // Walks the old image from start to end once: every byte goes into the old checksum, the bytes of
-// the ranges asked for also go out, patched.
+// the ranges asked for also go out, patched. Its own failures are reported within `checking`.
 class old_image_walk {
  public:
-  old_image_walk(const image_reader& image, const std::vector<image_patch>& patches)
-      : image_(image), patches_(patches), body_(image.size() - CRC_SIZE),
+  using piece_sink = std::function<result<void>(std::span<const std::uint8_t>)>;
+
+  old_image_walk(const image_reader& image, const std::vector<image_patch>& patches, const std::string& checking)
+      : image_(image), patches_(patches), checking_(checking), body_(image.size() - CRC_SIZE),
         buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(body_, IMAGE_PIECE_SIZE))) {}
 
-  // Reads up to `range` (skipped bytes only for the checksum) and hands its bytes to `out`.
-  result<void> copy(const old_range& range, const std::function<result<void>(std::span<const std::uint8_t>)>& out) {
-    if (range.offset < at_ || range.offset + range.size > body_) return fail(msg::ENTRY_TABLE_OUT_OF_RANGE);
+  // Reads up to the end of `range` (the bytes before it only for the checksum) and hands the
+  // range's bytes to `out`.
+  result<void> copy(const old_range& range, const piece_sink& out) {
+    if (range.offset < at_ || range.offset + range.size > body_) {
+      return fail(failure{msg::ENTRY_TABLE_OUT_OF_RANGE, {}}.within(checking_));
+    }
     const std::uint64_t end = range.offset + range.size;
     while (at_ < end) {
       const bool wanted = at_ >= range.offset;
       const std::uint64_t stop = wanted ? end : range.offset;
       const auto piece = std::span(buffer_).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), stop - at_)));
-      QV_TRY(image_.read_at(at_, piece));
+      QV_TRY_IN(checking_, image_.read_at(at_, piece));
       old_crc_ = do_crc32(piece, old_crc_);
       if (wanted) {
         lay_patches(piece, at_, patches_);
@@ -48,62 +65,114 @@ class old_image_walk {
     return {};
   }
 
-  // Reads the rest and compares the old checksum.
-  result<void> finish() {
+  // Reads the rest: the old checksum as stored and as computed.
+  result<checksum_values> finish() {
     QV_TRY(copy({body_, 0}, nullptr));
-    std::uint8_t stored_bytes[CRC_SIZE];
-    QV_TRY(image_.read_at(body_, stored_bytes));
-    const auto stored = get_le<std::uint32_t>(std::span<const std::uint8_t>(stored_bytes), 0);
-    if (stored != old_crc_) return fail(crc_mismatch_message(stored, old_crc_));
-    return {};
+    std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
+    QV_TRY_IN(checking_, image_.read_at(body_, stored_bytes));
+    return checksum_values{get_le<std::uint32_t>(stored_bytes, 0), old_crc_};
   }
 
  private:
   const image_reader& image_;
   const std::vector<image_patch>& patches_;
+  const std::string& checking_;
   std::uint64_t body_;
   byte_vector buffer_;
   std::uint64_t at_ = 0;
   std::uint32_t old_crc_ = 0;
 };
 
-}  // namespace
+// An edit as far as it got once the old image's checksum was computed: the verdict on it and,
+// when the image changes, the output holding the new body and the checksum that closes it.
+struct checked_edit {
+  result<void> old_checksum;
+  std::unique_ptr<edit_output> output;  // none when the image stays as it is
+  std::uint32_t new_crc = 0;
+};
 
-result<void> apply_edit(const image_reader& image, const image_edit& edit, const byte_sink& sink) {
-  if (image.size() < CRC_SIZE) return fail(crc_mismatch_message(0, 0));
-  old_image_walk walk(image, edit.patches);
+// Streams the new body into `output` in one pass over the old image. The old image's failures
+// are reported within the checking step, the output's within the writing step.
+result<checked_edit> write_body(const image_reader& image, const image_edit& edit, std::unique_ptr<edit_output> output,
+                                const edit_steps& steps) {
+  old_image_walk walk(image, edit.patches, steps.checking);
   std::uint32_t new_crc = 0;
   const auto out = [&](std::span<const std::uint8_t> bytes) -> result<void> {
     new_crc = do_crc32(bytes, new_crc);
-    return sink(bytes);
+    return qv::within(steps.writing, output->write(bytes));
   };
   for (const auto& piece : edit.pieces) {
     if (const auto* range = std::get_if<old_range>(&piece)) {
       QV_TRY(walk.copy(*range, out));
-    } else if (auto sent = out(std::get<byte_vector>(piece)); !sent) {
-      return sent;
+    } else {
+      QV_TRY(out(std::get<byte_vector>(piece)));
     }
   }
-  QV_TRY(walk.finish());
-  std::uint8_t crc_bytes[CRC_SIZE];
-  put_le<std::uint32_t>(crc_bytes, 0, new_crc);
-  return sink(crc_bytes);
+  const auto old = QV_TRY(walk.finish());
+  return checked_edit{qv::within(steps.checking, checksum_verdict(old)), std::move(output), new_crc};
 }
 
-failure checked_failure(const image_reader& image, failure found) {
-  if (auto crc = check_image_crc(image); !crc) return std::move(crc).error();
+// Plans the edit and writes the new body; stops at the first thing that goes wrong.
+result<checked_edit> plan_and_write(const image_reader& image, const edit_planner& plan,
+                                    const output_opener& open_output, const edit_steps& steps) {
+  auto edit = QV_TRY_IN(steps.checking, plan(image));
+  if (!edit) return checked_edit{qv::within(steps.checking, check_image_crc(image)), nullptr};
+  auto output = QV_TRY_IN(steps.writing, open_output());
+  return write_body(image, *edit, std::move(output), steps);
+}
+
+// The failure to report for `found`, which stopped an edit before the old checksum was known: the
+// image checks come first, in their order, so a checksum that does not match wins over anything
+// found in the header, the entries or the output.
+failure in_check_order(const image_reader& image, failure found, const edit_steps& steps) {
+  if (auto checksum = check_image_crc(image); !checksum) return std::move(checksum).error().within(steps.checking);
   return found;
 }
 
-result<byte_vector> apply_edit(std::span<const std::uint8_t> image, const image_edit& edit) {
-  byte_vector edited;
-  edited.reserve(image.size() + 2 * PAGE_SIZE);
-  const auto appended = apply_edit(memory_image(image), edit, [&](std::span<const std::uint8_t> bytes) -> result<void> {
-    edited.insert(edited.end(), bytes.begin(), bytes.end());
+// Closes the new image with its checksum.
+result<void> write_checksum(edit_output& output, std::uint32_t crc) {
+  std::array<std::uint8_t, CRC_SIZE> crc_bytes{};
+  put_le<std::uint32_t>(crc_bytes, 0, crc);
+  return output.write(crc_bytes);
+}
+
+// The new image written beside the old one, taking its place on commit.
+class replacement_output final : public edit_output {
+ public:
+  explicit replacement_output(atomic_file file) : file_(std::move(file)) {}
+  result<void> write(std::span<const std::uint8_t> bytes) override { return file_.write(bytes); }
+  result<void> commit() override { return file_.commit(); }
+
+ private:
+  atomic_file file_;
+};
+
+}  // namespace
+
+result<void> edit_image(const image_reader& image, const edit_planner& plan, const output_opener& open_output,
+                        const edit_steps& steps, const std::function<void()>& on_checked) {
+  auto checked = plan_and_write(image, plan, open_output, steps);
+  if (!checked) return fail(in_check_order(image, std::move(checked).error(), steps));
+  QV_TRY(checked->old_checksum);
+  if (!checked->output) {
+    on_checked();
     return {};
-  });
-  if (!appended) return fail(appended.error());
-  return edited;
+  }
+  QV_TRY_IN(steps.writing, write_checksum(*checked->output, checked->new_crc));
+  on_checked();
+  return qv::within(steps.writing, checked->output->commit());
+}
+
+result<qv::input_file> open_image_to_change(const std::string& path) {
+  return qv::input_file::open(path_from_utf8(path), qv::edit_lock::wait);
+}
+
+result<void> edit_image_file(const qv::input_file& image, const std::string& name, const edit_planner& plan,
+                             const std::function<void()>& on_checked) {
+  const output_opener replace_image = [&]() -> result<std::unique_ptr<edit_output>> {
+    return std::make_unique<replacement_output>(QV_TRY(atomic_file::replace(image)));
+  };
+  return edit_image(file_image(image), plan, replace_image, {checking_step(name), writing_step(name)}, on_checked);
 }
 
 }  // namespace ldr

@@ -1,8 +1,11 @@
 #include "image_report.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "cert_stage.h"
+#include "checksum.h"
 #include "cipher.h"
 #include "le_codec.h"
 #include "messages.h"
@@ -91,6 +94,24 @@ std::vector<found_stage> read_entries(const image_reader& image, const loader_he
   return stages;
 }
 
+// Stages whose bytes overlap, one problem for each stage that begins inside another.
+void check_overlaps(const std::vector<found_stage>& stages, std::uint64_t image_size, std::vector<std::string>& problems) {
+  std::vector<byte_range> ranges;
+  ranges.reserve(stages.size());
+  for (const auto& stage : stages) ranges.push_back(stored_range(stage.entry, image_size));
+  for (const auto& pair : overlapping_ranges(ranges)) {
+    problems.push_back(format_message(msg::STAGES_OVERLAP, escaped(stages[pair.first].name).c_str(),
+                                      escaped(stages[pair.second].name).c_str()));
+  }
+}
+
+std::vector<std::string> names_of(const std::vector<found_stage>& stages) {
+  std::vector<std::string> names;
+  names.reserve(stages.size());
+  for (const auto& stage : stages) names.push_back(stage.name);
+  return names;
+}
+
 // Whether the FlashHead stage carries a certificate after its ID block; none when there is no
 // single FlashHead stage to ask.
 std::optional<bool> find_certificate(const image_reader& image, const std::vector<found_stage>& stages,
@@ -148,6 +169,20 @@ result<byte_vector> stage_digest(const image_reader& image, const loader_header&
   return digest.finish();
 }
 
+// The digests computed so far, by what they depend on: the stored range, whether it is deciphered
+// per sector (loader stages) or whole, and the digest kind. Blocks may describe one range in many
+// records; it is read once.
+using digest_key = std::tuple<std::uint32_t, std::uint32_t, bool, digest_kind>;
+using digest_cache = std::map<digest_key, result<byte_vector>>;
+
+const result<byte_vector>& cached_stage_digest(const image_reader& image, const loader_header& header,
+                                              const found_stage& stage, digest_kind kind, digest_cache& cache) {
+  const digest_key key{stage.entry.data_offset, stage.entry.data_size, stage.kind == stage_kind::loader, kind};
+  const auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  return cache.emplace(key, stage_digest(image, header, stage, kind)).first->second;
+}
+
 bool same_digest(std::span<const std::uint8_t> computed, std::span<const std::uint8_t> stored) {
   return computed.size() <= stored.size() && std::equal(computed.begin(), computed.end(), stored.begin());
 }
@@ -155,7 +190,7 @@ bool same_digest(std::span<const std::uint8_t> computed, std::span<const std::ui
 // Checks one block against itself and against the stages it describes; true when all match.
 bool check_id_block(const image_reader& image, const loader_header& header, const std::vector<found_stage>& stages,
                     const found_stage& block, const idb_contents& contents, digest_kind kind,
-                    std::vector<std::string>& problems) {
+                    digest_cache& digests, std::vector<std::string>& problems) {
   const std::string block_name = escaped(block.name);
   const auto problem = [&](const std::string& text) {
     problems.push_back(text);
@@ -194,7 +229,7 @@ bool check_id_block(const image_reader& image, const loader_header& header, cons
       ok = problem(format_message(msg::IDB_STAGE_UNREADABLE, block_name.c_str(), stage_name.c_str()));
       continue;
     }
-    auto digest = stage_digest(image, header, stage, kind);
+    const auto& digest = cached_stage_digest(image, header, stage, kind, digests);
     if (!digest) {
       ok = problem(format_message(msg::IDB_DIGEST_FAILED, block_name.c_str(), digest.error().message.c_str()));
     } else if (!same_digest(*digest, record.digest)) {
@@ -215,6 +250,7 @@ std::vector<id_block_report> check_id_blocks(const image_reader& image, const lo
     stage.id_block = *block;
   }
   std::vector<id_block_report> reports;
+  digest_cache digests;
   for (const auto& stage : stages) {
     if (!stage.id_block) continue;
     const idb_contents contents = decode_idb(std::span<const std::uint8_t, IDB_SIZE>(stage.id_block->data(), IDB_SIZE));
@@ -224,7 +260,7 @@ std::vector<id_block_report> check_id_blocks(const image_reader& image, const lo
       reports.push_back({stage.name, std::nullopt, false});
       continue;
     }
-    reports.push_back({stage.name, kind, check_id_block(image, header, stages, stage, contents, *kind, problems)});
+    reports.push_back({stage.name, kind, check_id_block(image, header, stages, stage, contents, *kind, digests, problems)});
   }
   return reports;
 }
@@ -237,7 +273,7 @@ image_report unreadable_image(std::string problem) {
   return report;
 }
 
-image_report describe_image(const image_reader& image) {
+image_report describe_image(const image_reader& image, name_rules rules) {
   image_report report;
   auto& problems = report.problems;
   if (image.size() < HEAD_SIZE + CRC_SIZE) {
@@ -253,6 +289,8 @@ image_report describe_image(const image_reader& image) {
   report.checksum = check_checksum(image, problems);
 
   auto stages = read_entries(image, header, image.size() - CRC_SIZE, problems);
+  check_overlaps(stages, image.size(), problems);
+  report.name_clashes = file_name_clashes(names_of(stages), rules);
   for (const auto& stage : stages) {
     report.entries.push_back({stage.kind, stage.name, stage.entry.data_offset, stage.entry.data_size,
                               stage.entry.entry_reserved, !stored_plain(header, stage.kind)});

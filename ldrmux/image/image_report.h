@@ -9,6 +9,7 @@
 
 #include "idblock.h"
 #include "image_format.h"
+#include "unpack_plan.h"
 
 namespace ldr {
 
@@ -40,13 +41,18 @@ struct image_report {
   checksum_report checksum;
   std::optional<bool> certificate;  // none without a (single) FlashHead stage
   std::vector<id_block_report> id_blocks;
+  // Files that unpack would write more than once (the last stage is kept): worth knowing, no problem.
+  std::vector<file_name_clash> name_clashes;
   std::vector<std::string> problems;  // one message per problem; empty when the image is whole
 
   bool ok() const { return problems.empty(); }
 };
 
-// Reads the image a piece at a time and checks everything it can.
-image_report describe_image(const image_reader& image);
+// Reads the image a piece at a time and checks everything it can; the file names of the stages are
+// judged under the name rules of the system that would unpack them. Each distinct stage range is
+// digested at most once per cipher and digest kind, so that the work grows with the image, not with
+// the records of its ID blocks.
+image_report describe_image(const image_reader& image, name_rules rules = HOST_NAME_RULES);
 
 // The report of an image that could not be read at all.
 image_report unreadable_image(std::string problem);

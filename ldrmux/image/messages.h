@@ -59,6 +59,8 @@ inline constexpr const char* OUTPUT_LINE = "output=%s";
 inline constexpr const char* OUTPUT_NOT_DIRECTORY = "%s is not a directory";
 inline constexpr const char* UNPACKING_STAGE = "unpacking %s...";
 inline constexpr const char* UNSAFE_NAME_SKIPPED = "skipping %s: not a safe file name";
+inline constexpr const char* STAGES_OVERLAP = "stages %s and %s overlap in the loader";
+inline constexpr const char* NAME_CLASH = "stages %s are all unpacked to %s; the last one is kept";
 inline constexpr const char* UNPACK_OK = "unpack loader ok.";
 
 // info
@@ -91,6 +93,11 @@ inline constexpr const char* FLASHHEAD_SIZE_INVALID = "size of flashhead is inva
 inline constexpr const char* NO_FLASHHEAD = "no found flashhead entry in the loader";
 inline constexpr const char* MANY_FLASHHEADS = "more than one flashhead entry in the loader";
 inline constexpr const char* FLASHHEAD_OUT_OF_RANGE = "flashhead stage reaches past the end of the loader";
+inline constexpr const char* ENTRY_TABLES_OVERLAP = "entry tables of the loader overlap each other or its header";
+inline constexpr const char* STAGE_OVERLAPS_ENTRIES = "stage %s overlaps the header or the entry table of the loader";
+inline constexpr const char* STAGE_OVERLAPS_FLASHHEAD = "stage %s overlaps the flashhead stage";
+inline constexpr const char* STAGE_BEYOND_4GIB = "stage %s would start beyond 4 GiB";
+inline constexpr const char* ENTRY_TABLE_BEYOND_4GIB = "entry table would start beyond 4 GiB";
 inline constexpr const char* INS_CERT_OK = "insert cert  ok.";
 inline constexpr const char* DEL_CERT_START = "delete cert from loader start...";
 inline constexpr const char* DEL_CERT_OK = "delete cert  ok.";

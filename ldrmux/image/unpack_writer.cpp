@@ -2,12 +2,146 @@
 
 #include <algorithm>
 
+#include "checksum.h"
 #include "cipher.h"
+#include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
 
 namespace ldr {
 namespace {
+
+// One pass keeps every stage file open until the checksum is known. Above this many files (a board's
+// image has a handful, but pack allows 513 and a hand-made table 765) the pass would risk the
+// process's limit of open files (1024 by default on Linux, less elsewhere, shared with the caller's),
+// so the image is read twice instead: once for the checksum, then each stage written and named in
+// turn with one file open.
+constexpr std::size_t MAX_OPEN_STAGE_FILES = 64;
+
+// A stage file while the image is read: its temporary, the failure that ended it, or none for a
+// stage that is skipped.
+using pending_file = std::optional<result<atomic_file>>;
+
+std::string writing_stage_step(const unpack_file& file) {
+  return "writing stage " + escaped(file.stage_name) + " to " + escaped(*file.file_name);
+}
+
+std::size_t named_files(const unpack_plan& plan) {
+  return static_cast<std::size_t>(
+      std::count_if(plan.files.begin(), plan.files.end(), [](const unpack_file& f) { return f.file_name.has_value(); }));
+}
+
+// Unpack reads and writes in pieces smaller than the image layer's: each piece is written into new
+// pages of the page cache, and on the measured machine writes of 1 MiB did that 1.5 to 2.5 times
+// slower than writes of 128 KiB (a piece that stays in the processor's cache between the cipher and
+// the copy into the file). A multiple of the sector size, so that a stage's pieces are whole sectors.
+constexpr std::size_t UNPACK_PIECE_SIZE = std::size_t{128} << 10;
+static_assert(UNPACK_PIECE_SIZE % SECTOR_SIZE == 0);
+
+// One buffer for the whole run, no larger than the largest read: a small image costs no whole piece.
+byte_vector piece_buffer(std::uint64_t largest_read) {
+  return byte_vector(static_cast<std::size_t>(std::min<std::uint64_t>(largest_read, UNPACK_PIECE_SIZE)));
+}
+
+void warn_about_clashes(const unpack_plan& plan, const line_sink& warn) {
+  const auto names = stage_names(plan);
+  for (const auto& clash : plan.clashes) {
+    warn(format_message(msg::NAME_CLASH, clash_entries_text(clash, names).c_str(), escaped(clash.file_name).c_str()));
+  }
+}
+
+std::vector<pending_file> create_temporaries(const unpack_plan& plan, const qv::output_directory& dir) {
+  std::vector<pending_file> pending;
+  pending.reserve(plan.files.size());
+  for (const auto& file : plan.files) {
+    if (file.file_name) {
+      pending.emplace_back(atomic_file::create_entry(dir, *file.file_name));
+    } else {
+      pending.emplace_back();
+    }
+  }
+  return pending;
+}
+
+// The part of `piece`, read at `at`, that lies before the stored checksum.
+std::span<const std::uint8_t> checksummed_part(std::span<const std::uint8_t> piece, std::uint64_t at,
+                                               std::uint64_t body) {
+  if (at >= body) return {};
+  return piece.first(static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), body - at)));
+}
+
+// Whether a stage's stored bytes are its content: then the pass writes them as read, without a
+// copy onto themselves.
+bool stored_plain(const unpack_plan& plan, stage_kind kind) { return kind != stage_kind::loader && plan.plain_471_472; }
+
+// Deciphers a piece of a stage (none: stored plain) into its temporary; a failed write ends that file,
+// not the pass, so that the checksum still decides first what the run ends with.
+void write_piece(std::optional<stage_cipher>& cipher, std::span<std::uint8_t> piece, pending_file& file) {
+  if (!*file) return;
+  if (cipher) cipher->apply(piece);
+  if (auto written = (*file)->write(piece); !written) *file = std::unexpected(std::move(written).error());
+}
+
+// Reads one segment a piece at a time, adding it to the checksum and writing a stage's bytes into its
+// temporary. Pieces start at the segment's start, so a stage's pieces are whole sectors but the last.
+result<void> pass_segment(const image_reader& image, const unpack_plan& plan, const read_segment& segment,
+                          std::uint64_t body, byte_vector& buffer, std::uint32_t& crc,
+                          std::vector<pending_file>& pending) {
+  std::optional<stage_cipher> cipher;
+  if (segment.file && !stored_plain(plan, plan.files[*segment.file].kind)) {
+    cipher.emplace(plan.files[*segment.file].kind, plan.plain_471_472);
+  }
+  const std::uint64_t end = segment.range.offset + segment.range.size;
+  for (std::uint64_t at = segment.range.offset; at < end;) {
+    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at)));
+    QV_TRY(image.read_at(at, piece));
+    // An empty part is left out: the checksum of no bytes (a null pointer) starts again from zero.
+    if (const auto part = checksummed_part(piece, at, body); !part.empty()) crc = do_crc32(part, crc);
+    if (segment.file) write_piece(cipher, piece, pending[*segment.file]);
+    at += piece.size();
+  }
+  return {};
+}
+
+// Reads the whole image once; the stages are in their temporaries and the checksum is compared.
+result<void> read_into_temporaries(const image_reader& image, const unpack_plan& plan,
+                                   std::vector<pending_file>& pending) {
+  const std::uint64_t body = image.size() - CRC_SIZE;
+  std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
+  QV_TRY(image.read_at(body, stored_bytes));
+  byte_vector buffer = piece_buffer(image.size());
+  std::uint32_t computed = 0;
+  for (const auto& segment : read_segments(plan, image.size())) {
+    QV_TRY(pass_segment(image, plan, segment, body, buffer, computed, pending));
+  }
+  const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
+  if (stored != computed) return fail(crc_mismatch_message(stored, computed));
+  return {};
+}
+
+// Gives the files their names in table order, each after its line; the first failure ends it.
+result<void> name_in_table_order(const unpack_plan& plan, std::vector<pending_file>& pending, const line_sink& say) {
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const unpack_file& file = plan.files[i];
+    say(format_message(msg::UNPACKING_STAGE, escaped(file.stage_name).c_str()));
+    if (!file.file_name) {
+      say(format_message(msg::UNSAFE_NAME_SKIPPED, escaped(file.stage_name).c_str()));
+      continue;
+    }
+    auto& temporary = *pending[i];
+    if (!temporary) return fail(std::move(temporary).error().within(writing_stage_step(file)));
+    QV_TRY_IN(writing_stage_step(file), temporary->commit());
+  }
+  return {};
+}
+
+result<void> write_in_one_pass(const image_reader& image, const unpack_plan& plan, const std::string& checking,
+                               const unpack_output& output) {
+  auto pending = create_temporaries(plan, output.dir);
+  QV_TRY_IN(checking, read_into_temporaries(image, plan, pending));
+  warn_about_clashes(plan, output.warn);
+  return name_in_table_order(plan, pending, output.say);
+}
 
 result<void> write_file(const image_reader& image, const unpack_file& planned, stage_cipher cipher,
                         const qv::output_directory& dir, byte_vector& buffer) {
@@ -23,25 +157,31 @@ result<void> write_file(const image_reader& image, const unpack_file& planned, s
   return file.commit();
 }
 
-}  // namespace
-
-result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, const qv::output_directory& dir,
-                            const line_sink& say) {
-  // One buffer for every file, no larger than the largest file needs: a small image costs no
-  // whole piece.
+result<void> write_in_two_passes(const image_reader& image, const unpack_plan& plan, const std::string& checking,
+                                 const unpack_output& output) {
+  QV_TRY_IN(checking, check_image_crc(image));
+  warn_about_clashes(plan, output.warn);
   std::uint64_t largest = 0;
   for (const auto& planned : plan.files) largest = std::max(largest, planned.size);
-  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(largest, IMAGE_PIECE_SIZE)));
+  byte_vector buffer = piece_buffer(largest);
   for (const auto& planned : plan.files) {
-    say(format_message(msg::UNPACKING_STAGE, escaped(planned.stage_name).c_str()));
+    output.say(format_message(msg::UNPACKING_STAGE, escaped(planned.stage_name).c_str()));
     if (!planned.file_name) {
-      say(format_message(msg::UNSAFE_NAME_SKIPPED, escaped(planned.stage_name).c_str()));
+      output.say(format_message(msg::UNSAFE_NAME_SKIPPED, escaped(planned.stage_name).c_str()));
       continue;
     }
-    QV_TRY_IN("writing stage " + escaped(planned.stage_name) + " to " + escaped(*planned.file_name),
-              write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472), dir, buffer));
+    QV_TRY_IN(writing_stage_step(planned),
+              write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472), output.dir, buffer));
   }
   return {};
+}
+
+}  // namespace
+
+result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, const std::string& checking,
+                            const unpack_output& output) {
+  if (named_files(plan) > MAX_OPEN_STAGE_FILES) return write_in_two_passes(image, plan, checking, output);
+  return write_in_one_pass(image, plan, checking, output);
 }
 
 }  // namespace ldr

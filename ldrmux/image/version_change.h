@@ -1,7 +1,6 @@
 #pragma once
 // Changing the loader version stored in an image's header.
 #include <cstdint>
-#include <span>
 
 #include "image_edit.h"
 #include "ldr_types.h"
@@ -13,16 +12,8 @@ struct version_change_plan {
   image_edit edit;  // the new version in the header; every other byte stays
 };
 
-// Checks the image's tag and format version and plans putting `new_version` into its header; the
-// checksum is checked when the edit is applied.
+// Plans putting `new_version` into the image's header. The version field holds any 32-bit value
+// and no offset or size changes, so nothing here can leave what a field holds.
 result<version_change_plan> plan_version_change(const image_reader& image, std::uint32_t new_version);
-
-struct version_change {
-  std::uint32_t old_version;
-  byte_vector image;  // the image with the new version and a renewed checksum; otherwise unchanged
-};
-
-// The same on an image in memory, with every check (tag, format version, checksum).
-result<version_change> change_version(std::span<const std::uint8_t> image, std::uint32_t new_version);
 
 }  // namespace ldr

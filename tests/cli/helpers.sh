@@ -23,6 +23,16 @@ example_image() {
     --entry_loader flash_data.bin flash_boot.bin "$@" --output "$file" >/dev/null
 }
 
+# same_named_stages_image FILE: two 471 stages that pack names alike (ddr.bin and ddr.v2.bin are
+# both "ddr") and a loader stage, packed into FILE.
+same_named_stages_image() {
+  stage ddr.bin 100 "first memory initialisation"
+  stage ddr.v2.bin 3000 "second memory initialisation"
+  stage flash_data.bin 3000 "flash data"
+  ldrmux pack --chip QV7085 --loader_ver 1.32 --entry_471 ddr.bin ddr.v2.bin \
+    --entry_loader flash_data.bin --output "$1" >/dev/null
+}
+
 # described_image FILE: an image with every kind of stage and both ID blocks, the stages of
 # distinct sizes and not enciphered, for the cases that describe an image.
 described_image() {

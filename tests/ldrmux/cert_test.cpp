@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "checksum.h"
 #include "child_process.h"
 #include "cipher.h"
 #include "image_builder.h"

@@ -2,6 +2,7 @@
 // leaving the image as it was.
 #include <gtest/gtest.h>
 
+#include "checksum.h"
 #include "cipher.h"
 #include "image_builder.h"
 #include "messages.h"

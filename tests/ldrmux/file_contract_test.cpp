@@ -22,11 +22,11 @@
 #include <iostream>
 #include <thread>
 
-#include "cert_stage.h"
 #include "child_process.h"
 #include "file_contract_cases.h"
 #include "file_io.h"
 #include "image_builder.h"
+#include "memory_edits.h"
 #include "messages.h"
 #include "test_support.h"
 

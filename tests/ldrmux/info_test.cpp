@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "checksum.h"
 #include "cipher.h"
+#include "idblock.h"
 #include "image_builder.h"
 #include "image_format.h"
+#include "image_report.h"
 #include "messages.h"
 #include "report.h"
 
@@ -22,7 +25,7 @@ using json = nlohmann::ordered_json;  // keeps the keys in the order printed
 const std::vector<std::string> JSON_KEYS = {"tag",          "format_version", "chip_code",   "chip",
                                             "loader_version", "release_time", "rc4_flag",    "rc4_471_flag",
                                             "sign_flag",    "entries",        "checksum",    "certificate",
-                                            "id_blocks",    "problems"};
+                                            "id_blocks",    "name_clashes",   "problems"};
 const std::vector<std::string> ENTRY_KEYS = {"kind", "name", "data_offset", "data_size", "data_delay", "enciphered"};
 
 std::vector<std::string> keys_of(const json& object) {
@@ -313,6 +316,57 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
     EXPECT_EQ(text.status, command_status::check_failed);
     EXPECT_EQ(text.lines().back(), "loader has 1 problem.");
   }
+}
+
+// Counts the bytes read, whichever way they are asked for.
+class counting_image final : public image_reader {
+ public:
+  explicit counting_image(std::span<const std::uint8_t> bytes) : image_(bytes) {}
+  std::uint64_t size() const override { return image_.size(); }
+  result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    bytes_read += buffer.size();
+    return image_.read_at(offset, buffer);
+  }
+  mutable std::uint64_t bytes_read = 0;
+
+ private:
+  memory_image image_;
+};
+
+TEST_F(Info, BlocksDescribingOneStageManyTimesReadItOnce) {
+  // A packed image whose FlashHead entry is repeated 200 times, all on the same block: every copy is
+  // a block describing FlashData and FlashBoot, and each of them is read for its digest only once.
+  pack({"--create_head"});
+  const auto packed = read_bytes(image);
+  const auto layout = decode_layout(packed);
+  ASSERT_TRUE(layout);
+  constexpr std::size_t HEADS = 200;
+  std::vector<loader_entry> entries;
+  for (const auto& located : layout->entries) entries.push_back(located.entry);
+  entries.insert(entries.end(), HEADS - 1, entries.back());
+  for (auto& entry : entries) entry.data_offset += static_cast<std::uint32_t>((HEADS - 1) * ENTRY_SIZE);
+  loader_header header = layout->header;
+  set_entry_groups(header, header.entry471_count, header.entry472_count, header.loader_count + HEADS - 1);
+  byte_vector hostile;
+  const auto head_bytes = encode_header(header);
+  hostile.insert(hostile.end(), head_bytes.begin(), head_bytes.end());
+  for (const auto& entry : entries) {
+    const auto entry_bytes = encode_entry(entry);
+    hostile.insert(hostile.end(), entry_bytes.begin(), entry_bytes.end());
+  }
+  const auto data_start = static_cast<std::ptrdiff_t>(HEAD_SIZE + ENTRY_SIZE * layout->entries.size());
+  hostile.insert(hostile.end(), packed.begin() + data_start, packed.end());  // the stages and a checksum
+  renew_crc(hostile);
+
+  const counting_image counted(hostile);
+  const auto report = describe_image(counted);
+  ASSERT_EQ(report.id_blocks.size(), HEADS + 1);  // UsbHead and every FlashHead entry
+  for (const auto& block : report.id_blocks) EXPECT_TRUE(block.ok) << block.name;
+  ASSERT_EQ(report.problems.size(), HEADS);  // more than one FlashHead, and each copy overlapping another
+  EXPECT_EQ(report.problems.front(), "stages FlashHead and FlashHead overlap in the loader");
+  // The checksum reads the image once and every entry's first 2048 bytes are looked at for a block;
+  // digesting FlashData and FlashBoot again for every block would read about 1.2 MB more.
+  EXPECT_LE(counted.bytes_read, 2 * hostile.size() + entries.size() * IDB_SIZE);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "checksum.h"
 #include "cipher.h"
 #include "image_builder.h"
 #include "image_format.h"

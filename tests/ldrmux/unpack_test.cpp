@@ -113,5 +113,58 @@ TEST_F(Unpack, AStageReachingPastTheEndYieldsWhatIsThere) {
   EXPECT_EQ(fs::file_size(out_dir / "FlashData.bin"), image.size() - stage_start);
 }
 
+TEST_F(Unpack, AFileThatSeveralStagesGoToKeepsTheLastAndIsNamedOnStandardError) {
+  const auto first = pattern(100, 1), second = pattern(3000, 2);
+  write_bytes(image_path, build_image({.stages = {{stage_kind::k471, "ddr", first},
+                                                  {stage_kind::k471, "ddr", second},
+                                                  {stage_kind::loader, "FlashData", pattern(10, 3)}}}));
+  const auto result = unpack(out_dir.string());
+  EXPECT_EQ(result.lines(), (std::vector<std::string>{"unpacking loader start...", "loader=" + image_path.string(),
+                                                      "output=" + out_dir.string() + "/", "unpacking ddr...",
+                                                      "unpacking ddr...", "unpacking FlashData...", "unpack loader ok."}));
+  EXPECT_EQ(result.err,
+            "ldrmux unpack: warning: stages ddr (entry 1) and ddr (entry 2) are all unpacked to ddr.bin; the last one is "
+            "kept\n");
+  EXPECT_EQ(read_bytes(out_dir / "ddr.bin"), padded(second));
+}
+
+TEST_F(Unpack, OneReadOrTwoTheLinesAndFilesAreTheSame) {
+  // Up to 64 stage files are held open while the image is read once; above that it is read twice.
+  // A checksum that does not match writes nothing either way, wherever the damage is.
+  for (const std::size_t count : {std::size_t{3}, std::size_t{70}}) {
+    std::vector<stage_description> stages;
+    std::vector<std::string> expected_lines = {"unpacking loader start...", "loader=" + image_path.string(),
+                                               "output=" + out_dir.string() + "/"};
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto kind = i % 3 == 0 ? stage_kind::k471 : i % 3 == 1 ? stage_kind::k472 : stage_kind::loader;
+      stages.push_back({kind, "s" + std::to_string(i), pattern(700 * (i % 5) + 1, static_cast<std::uint8_t>(i))});
+    }
+    const auto image = build_image({.stages = stages});
+    const auto table = decode_layout(image);
+    ASSERT_TRUE(table);
+    for (const auto& located : table->entries) expected_lines.push_back("unpacking " + decode_name(located.entry.name) + "...");
+    expected_lines.push_back(msg::UNPACK_OK);
+    for (const bool damaged : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (damaged ? " stages, a stage byte damaged" : " stages"));
+      fs::remove_all(out_dir);
+      fs::create_directory(out_dir);
+      auto bytes = image;
+      if (damaged) bytes[bytes.size() - 5] ^= 1;  // the last byte of the last stage
+      write_bytes(image_path, bytes);
+      const auto result = unpack(out_dir.string());
+      if (damaged) {
+        EXPECT_TRUE(result.lines().back().starts_with("checking crc failed,")) << result.out;
+        EXPECT_EQ(written_files(), std::vector<std::string>{});
+        continue;
+      }
+      EXPECT_EQ(result.lines(), expected_lines);
+      EXPECT_EQ(written_files().size(), count);
+      for (const auto& stage : stages) {
+        EXPECT_EQ(read_bytes(out_dir / (stage.name + ".bin")), padded(stage.content)) << stage.name;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ldr::test
