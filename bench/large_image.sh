@@ -8,6 +8,7 @@
 # (BENCH_DIR, default /var/tmp), not to a memory file system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/large_image_setup.sh
 runs=${BENCH_RUNS:-5}
 
 scripts/install-deps.sh
@@ -18,12 +19,8 @@ ldrmux=$PWD/build-bench/ldrmux/ldrmux
 work=$(mktemp -d -p "${BENCH_DIR:-/var/tmp}")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-head -c $((1024 * 1048576 - 3 * 2048 - 4096)) /dev/urandom > big.bin
-head -c 2048 /dev/urandom > a.bin
-head -c 2048 /dev/urandom > head.bin
+pack_large_plain_image "$ldrmux" image.img
 { printf 'QVPK'; head -c 2044 /dev/urandom; } > cert.bin
-"$ldrmux" pack --chip QV7085 --loader_ver 1.32 --entry_471 a.bin big.bin --entry_loader a.bin a.bin head.bin \
-  --rc4_471_off --output image.img >/dev/null
 mkdir -p out
 image_mib=$(( $(stat -c %s image.img) / 1048576 ))
 

@@ -15,6 +15,7 @@
 #   BENCH_PAIRS=9 bench/unpack_one_pass.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/large_image_setup.sh
 pairs=${BENCH_PAIRS:-9}
 
 if [[ -z "${LDRMUX:-}" ]]; then
@@ -28,15 +29,11 @@ before=$([[ -n "${LDRMUX_BEFORE:-}" ]] && realpath "$LDRMUX_BEFORE" || true)
 work=$(mktemp -d -p "${BENCH_DIR:-/var/tmp}")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-head -c $((1024 * 1048576 - 3 * 2048 - 4096)) /dev/urandom > big.bin
-head -c 2048 /dev/urandom > a.bin
-head -c 2048 /dev/urandom > head.bin
-"$ldrmux" pack --chip QV7085 --loader_ver 1.32 --entry_471 a.bin big.bin --entry_loader a.bin a.bin head.bin \
-  --rc4_471_off --output plain.img >/dev/null
+pack_large_plain_image "$ldrmux" plain.img
 for i in 1 2 3; do head -c $((64 * 1048576)) /dev/urandom > "l$i.bin"; done
 "$ldrmux" pack --chip QV7085 --loader_ver 1.32 --entry_471 a.bin --entry_loader l1.bin l2.bin l3.bin \
   --output loaders.img >/dev/null
-rm -f big.bin l1.bin l2.bin l3.bin
+rm -f l1.bin l2.bin l3.bin
 mkdir -p out
 
 seconds() {  # seconds COMMAND...: the wall time of one run, after an untimed sync

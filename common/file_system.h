@@ -27,8 +27,6 @@ using outcome = std::expected<T, error>;
 
 // The system's reason for an error, in the words users know from other programs.
 std::string reason_of(error e);
-// Nothing stands at the path (or a directory on the way is missing).
-bool is_missing(error e);
 // An edit lock is held by another program.
 bool is_busy(error e);
 // The file system keeps no locks at all.

@@ -219,7 +219,6 @@ std::unexpected<locate_failure> cannot_enter(int code, const fs::path& at) {
 // ----- Errors -----
 
 std::string reason_of(error e) { return std::strerror(static_cast<int>(e.code)); }
-bool is_missing(error e) { return e.code == ENOENT; }
 bool is_busy(error e) { return e.code == EAGAIN || e.code == EWOULDBLOCK || e.code == EACCES; }
 bool locks_unsupported(error e) {
   return e.code == ENOLCK || e.code == EOPNOTSUPP || e.code == ENOSYS || e.code == EINVAL;

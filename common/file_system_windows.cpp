@@ -19,6 +19,9 @@
 namespace qv::sys {
 namespace {
 
+// Nothing stands at the path (or a directory on the way is missing).
+bool is_missing(error e) { return e.code == ERROR_FILE_NOT_FOUND || e.code == ERROR_PATH_NOT_FOUND; }
+
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD MAX_PIECE = DWORD{1} << 30;  // the most one ReadFile or WriteFile moves
 constexpr std::size_t NAME_LIMIT = 255;      // UTF-16 units in one name on NTFS and FAT
@@ -214,7 +217,6 @@ std::string reason_of(error e) {
   return value != 0 ? std::string(std::strerror(value)) : system_text(e);
 }
 
-bool is_missing(error e) { return e.code == ERROR_FILE_NOT_FOUND || e.code == ERROR_PATH_NOT_FOUND; }
 bool is_busy(error e) { return e.code == ERROR_LOCK_VIOLATION || e.code == ERROR_IO_PENDING; }
 bool locks_unsupported(error e) { return e.code == ERROR_NOT_SUPPORTED || e.code == ERROR_INVALID_FUNCTION; }
 

@@ -18,7 +18,7 @@ constexpr parser_def change_ver_parser{"ldrmux change_ver", "change loader versi
 constexpr const char* change_ver_needed[] = {"loader", "loader_ver"};
 constexpr const char* change_ver_inputs[] = {"loader"};
 
-result<void> change_ver(const parsed_options& options, const line_sink& say) {
+result<void> change_ver(const parsed_options& options, const line_sink& say, const line_sink& /*warn*/) {
   const std::string loader = *options.value("loader");
   const std::string ver_text = *options.value("loader_ver");
   const std::uint32_t code = QV_TRY(loader_version_code(ver_text));

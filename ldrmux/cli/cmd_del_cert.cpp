@@ -16,7 +16,7 @@ constexpr parser_def del_cert_parser{"ldrmux del_cert", "delete cert from qvload
 constexpr const char* del_cert_inputs[] = {"loader"};
 
 // An image without a certificate is left untouched.
-result<void> del_cert(const parsed_options& options, const line_sink& say) {
+result<void> del_cert(const parsed_options& options, const line_sink& say, const line_sink& /*warn*/) {
   const std::string loader = *options.value("loader");
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   const auto image = QV_TRY(open_image_to_change(loader));

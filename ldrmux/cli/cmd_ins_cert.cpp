@@ -28,7 +28,7 @@ result<byte_vector> read_cert(const qv::input_file& cert) {
   return whole;
 }
 
-result<void> ins_cert(const parsed_options& options, const line_sink& say) {
+result<void> ins_cert(const parsed_options& options, const line_sink& say, const line_sink& /*warn*/) {
   const std::string loader = *options.value("loader");
   const std::string cert_path = *options.value("cert");
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));

@@ -5,7 +5,6 @@
 #include "message_format.h"
 #include "messages.h"
 #include "options.h"
-#include "report.h"
 #include "unpack_plan.h"
 #include "unpack_writer.h"
 
@@ -39,22 +38,9 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   return write_unpacked(source, plan, checking_step(loader), {dir, say, warn});
 }
 
-command_status run_unpack(command_args args, command_io io);
-
 }  // namespace
 
 const command_row unpack_command{
-    "unpack", run_unpack, &unpack_parser, msg::UNPACK_START, unpack_inputs, unpack_inputs, nullptr, msg::UNPACK_OK};
-
-namespace {
-
-// The usual shape, with warnings of the body on standard error.
-command_status run_unpack(command_args args, command_io io) {
-  return run_shaped_command(unpack_command, args, io, [&](const parsed_options& options, const line_sink& say) {
-    return unpack(options, say, warning_to(io.err, unpack_command.word));
-  });
-}
-
-}  // namespace
+    "unpack", nullptr, &unpack_parser, msg::UNPACK_START, unpack_inputs, unpack_inputs, unpack, msg::UNPACK_OK};
 
 }  // namespace ldr

@@ -1,7 +1,6 @@
 #pragma once
 // What every command shares: its arguments, its output streams, how it ended, and the shape of the
 // commands that work on files named by their options.
-#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -28,7 +27,8 @@ class parsed_options;
 // A command as a row of the command table. A command that works on the files its options name
 // runs in one shape: its options parsed, its start line, the check that every needed option was
 // given ("missing option --X") and that something exists at every path it must read ("X is not
-// existed"), its body, and then the body's failure or the ok line. Pack and info read their input
+// existed"), its body (which says its lines on standard output and its warnings on standard
+// error), and then the body's failure or the ok line. Pack and info read their input
 // in ways of their own (a job file; a usage error for a missing loader) and have a `run` instead.
 struct command_row {
   const char* word;  // compared with the first argument in lower case
@@ -37,7 +37,7 @@ struct command_row {
   const char* start_line;
   std::span<const char* const> needed;    // options without which nothing is done
   std::span<const char* const> existing;  // options that name paths where something must exist
-  result<void> (*body)(const parsed_options& options, const line_sink& say);
+  result<void> (*body)(const parsed_options& options, const line_sink& say, const line_sink& warn);
   const char* ok_line;
 };
 
@@ -51,11 +51,6 @@ extern const command_row info_command;
 // Runs one command with the arguments after its word.
 command_status run_command(const command_row& command, command_args args, command_io io);
 
-// Runs a command of the row's shape with `body` in place of the row's own: for a command whose `run`
-// needs the streams in its body (unpack warns on standard error) and is otherwise shaped as usual.
-using command_body = std::function<result<void>(const parsed_options& options, const line_sink& say)>;
-command_status run_shaped_command(const command_row& command, command_args args, command_io io,
-                                  const command_body& body);
 
 // The dispatcher: picks the command from the first argument (the program name is not included).
 command_status run_ldrmux(command_args args, command_io io);

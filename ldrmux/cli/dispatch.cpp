@@ -22,18 +22,13 @@ std::string lower(std::string text) {
 
 command_status run_command(const command_row& command, command_args args, command_io io) {
   if (command.run != nullptr) return command.run(args, io);
-  return run_shaped_command(command, args, io, command.body);
-}
-
-command_status run_shaped_command(const command_row& command, command_args args, command_io io,
-                                  const command_body& body) {
   auto options = parse_options(*command.parser, args, io);
   if (!options) return options.error();
   say(io.out, command.start_line);
   const auto done = [&]() -> result<void> {
     QV_TRY(check_needed_options(*options, command.needed));
     QV_TRY(check_paths_exist(*options, command.existing));
-    return body(*options, printing_to(io.out));
+    return command.body(*options, printing_to(io.out), warning_to(io.err, command.word));
   }();
   if (done) {
     say(io.out, command.ok_line);
