@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # unpack against `cat IMAGE > COPY` of the same image, in the same run: unpack reads the image once
-# and writes its stages without syncing them, which is what that copy does. As the measurements of
-# these machines need (see BENCHMARKS.md beside the project): each pair alternates the two commands
-# (unpack, cat, unpack, cat, ...), `sync` runs untimed before every timed run, one untimed warm-up of
-# each comes first, and the median of the pairs is printed with its spread. Then the peak resident
-# memory of each (GNU time).
+# and writes its stages without syncing them, which is what that copy does. A second floor,
+# `cat IMAGE > NEW && mv NEW COPY`, also does what unpack does to the files of the previous run: it
+# writes the new bytes while the old file still holds its pages and only then replaces it (unpack
+# must leave the old files untouched until the checksum matched). As the measurements of
+# these machines need (see BENCHMARKS.md beside the project): each round runs the three commands in
+# turn, `sync` runs untimed before every timed run, one untimed warm-up of each comes first, and the
+# median of the rounds is printed with the spread of the per-round ratios. Then the peak resident
+# memory of unpack and of the copy (GNU time).
 #
 # The image is the large one of bench/large_image.sh (1 GiB, its big 471 stage stored plain, so that
 # reading and writing are measured, not the cipher), plus a second image of three 64 MiB loader
 # stages, deciphered per sector. Work files go to a temporary directory on the disk (BENCH_DIR,
 # default /var/tmp). LDRMUX names the program to measure; without it a Release build is made.
-# LDRMUX_BEFORE may name an earlier build, measured the same way in the same run (in pairs of its
-# own with the copy), for a before and after.
+# LDRMUX_BEFORE may name an earlier build, measured the same way in the same run (in rounds of its
+# own with the floors), for a before and after.
 #   BENCH_PAIRS=9 bench/unpack_one_pass.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,37 +48,44 @@ seconds() {  # seconds COMMAND...: the wall time of one run, after an untimed sy
   echo $(((end - start) / 1000))
 }
 copy() { cat "$1" > copy.img; }
+replace() { cat "$1" > replace.new && mv replace.new replace.img; }
 
-# measure PROGRAM IMAGE: "unpack cat ratio lowest highest": the medians in microseconds of PROGRAM's
-# unpack and of the copy, each round one of each, and the ratios of the rounds (median, spread)
+# measure PROGRAM IMAGE: "unpack cat replace ratio lowest highest ratio2 lowest2 highest2": the medians
+# in microseconds of PROGRAM's unpack and of the two floors, each round one of each, and the ratios of
+# the rounds to each floor (median, spread)
 measure() {
-  local program=$1 image=$2 u c us=() cs=() ratios=()
+  local program=$1 image=$2 u c r us=() cs=() rs=() to_copy=() to_replace=()
   seconds "$program" unpack --loader "$image" --output out >/dev/null
   seconds copy "$image" >/dev/null
+  seconds replace "$image" >/dev/null
   for ((i = 0; i < pairs; i++)); do
     u=$(seconds "$program" unpack --loader "$image" --output out)
     c=$(seconds copy "$image")
-    us+=("$u") cs+=("$c")
-    ratios+=("$(awk -v u="$u" -v c="$c" 'BEGIN { printf "%.2f", u / c }')")
+    r=$(seconds replace "$image")
+    us+=("$u") cs+=("$c") rs+=("$r")
+    to_copy+=("$(awk -v u="$u" -v c="$c" 'BEGIN { printf "%.2f", u / c }')")
+    to_replace+=("$(awk -v u="$u" -v r="$r" 'BEGIN { printf "%.2f", u / r }')")
   done
   local mid=$((pairs / 2 + 1))
   middle() { printf '%s\n' "$@" | sort -g | sed -n "${mid}p"; }
-  printf '%s %s %s %s %s\n' "$(middle "${us[@]}")" "$(middle "${cs[@]}")" "$(middle "${ratios[@]}")" \
-    "$(printf '%s\n' "${ratios[@]}" | sort -g | head -n 1)" "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n 1)"
+  spread() { printf '%s (%s–%s)' "$(middle "$@")" "$(printf '%s\n' "$@" | sort -g | head -n 1)" \
+    "$(printf '%s\n' "$@" | sort -g | tail -n 1)"; }
+  printf '%s|%s|%s|%s|%s\n' "$(middle "${us[@]}")" "$(middle "${cs[@]}")" "$(middle "${rs[@]}")" \
+    "$(spread "${to_copy[@]}")" "$(spread "${to_replace[@]}")"
 }
 peak_mib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
-echo "### unpack against cat of the same image ($pairs alternating pairs, sync before each run)"
+echo "### unpack against cat of the same image ($pairs alternating rounds, sync before each run)"
 echo
-echo "| Image | Build | unpack | cat IMAGE > COPY | Ratio, median (lowest–highest) | Peak memory, unpack / cat |"
-echo "|---|---|---|---|---|---|"
+echo "| Image | Build | unpack | cat IMAGE > COPY | cat IMAGE > NEW && mv NEW COPY | Ratio to the copy | Ratio to the replacing copy | Peak memory, unpack / cat |"
+echo "|---|---|---|---|---|---|---|---|"
 for image in plain.img loaders.img; do
   what=$([[ $image == plain.img ]] && echo "1 GiB, 471 stage stored plain" || echo "192 MiB, three loader stages deciphered per sector")
   for program in "$ldrmux" $before; do
     build=$([[ $program == "$ldrmux" ]] && echo "this one" || echo "earlier")
-    read -r u c ratio lo hi < <(measure "$program" "$image")
-    printf '| %s | %s | %d ms | %d ms | %s (%s–%s) | %s / %s MiB |\n' "$what" "$build" "$((u / 1000))" "$((c / 1000))" \
-      "$ratio" "$lo" "$hi" "$(peak_mib "$program" unpack --loader "$image" --output out)" \
-      "$(peak_mib bash -c "cat $image > copy.img")"
+    IFS='|' read -r u c r to_copy to_replace < <(measure "$program" "$image")
+    printf '| %s | %s | %d ms | %d ms | %d ms | %s | %s | %s / %s MiB |\n' "$what" "$build" "$((u / 1000))" \
+      "$((c / 1000))" "$((r / 1000))" "$to_copy" "$to_replace" \
+      "$(peak_mib "$program" unpack --loader "$image" --output out)" "$(peak_mib bash -c "cat $image > copy.img")"
   done
 done
