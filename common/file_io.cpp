@@ -134,6 +134,12 @@ bool same_file(const fs::path& a, const fs::path& b) {
          first->id == second->id;
 }
 
+fs::path working_directory() {
+  std::error_code error;
+  auto directory = fs::current_path(error);
+  return error ? fs::path() : directory;
+}
+
 // ----- Reading -----
 
 result<input_file> input_file::open(const fs::path& path, edit_lock lock) {

@@ -68,6 +68,10 @@ path_probe probe_path(const std::filesystem::path& path, links how = links::foll
 // (hard links and symlinks included).
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// The directory relative paths are resolved against, for messages; empty when the system cannot
+// tell (the directory was removed).
+std::filesystem::path working_directory();
+
 namespace sys {
 struct place;
 }

@@ -1,5 +1,7 @@
-// ldrmux info: describes a loader image and checks it whole, writing nothing. Made for scripts:
-// unlike the other commands it says in its status whether the image passed every check.
+// ldrmux info: describes loader images and checks each whole, writing nothing. Made for scripts:
+// its status says whether every image passed every check. Over many images each is described and
+// printed before the next is read, so that memory does not grow with their number, and one that
+// cannot be read fails alone.
 #include "command.h"
 #include "command_checks.h"
 #include "file_io.h"
@@ -13,8 +15,8 @@ namespace ldr {
 namespace {
 
 constexpr option_def info_options[] = {
-    {"loader", arity::one, "qv loader to describe and check"},
-    {"json", arity::flag, "print one JSON object instead of text"},
+    {"loader", arity::one_or_more, "qv loaders to describe and check"},
+    {"json", arity::flag, "print JSON instead of text: one object, or one line per loader"},
 };
 constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader", false, info_options};
 
@@ -28,20 +30,50 @@ result<image_report> read_and_describe(const std::string& loader) {
   return describe_image(file_image(image));
 }
 
+image_report report_of(const std::string& loader) {
+  auto described = read_and_describe(loader);
+  return described ? std::move(*described) : unreadable_image(described.error().message);
+}
+
+// A lone image is printed as one indented JSON object; among several, each is one line that
+// names its loader, so that a script can read them one at a time.
+enum class info_form { text, json_object, json_line };
+
+// Describes one image and prints it in `form`; true when it passed every check.
+bool print_report(const std::string& loader, info_form form, std::ostream& out) {
+  const image_report report = report_of(loader);
+  switch (form) {
+    case info_form::text:
+      for (const auto& line : loader_lines(loader, report)) say(out, line);
+      break;
+    case info_form::json_object: say(out, report_json(report)); break;
+    case info_form::json_line: say(out, report_json_line(loader, report)); break;
+  }
+  return report.ok();
+}
+
+// Several images: text descriptions apart by a blank line and a last line that counts them, or
+// JSON Lines. Returns how many failed.
+std::size_t print_reports(const std::vector<std::string>& loaders, bool json, std::ostream& out) {
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < loaders.size(); ++i) {
+    if (i > 0 && !json) say(out, "");
+    if (!print_report(loaders[i], json ? info_form::json_line : info_form::text, out)) ++failed;
+  }
+  if (!json) say(out, format_message(msg::INFO_SUMMARY, loaders.size(), failed));
+  return failed;
+}
+
 command_status run_info(command_args args, command_io io) {
   auto options = parse_options(info_parser, args, io);
   if (!options) return options.error();
   if (!options->has("loader")) return usage_error(info_parser, io, msg::INFO_LOADER_MISSING);
-  const std::string loader = *options->value("loader");
-  auto described = read_and_describe(loader);
-  const image_report report = described ? std::move(*described) : unreadable_image(described.error().message);
-  if (options->has("json")) {
-    say(io.out, report_json(report));
-  } else {
-    say(io.out, format_message(msg::LOADER_LINE, escaped(loader).c_str()));
-    for (const auto& line : report_lines(report)) say(io.out, line);
-  }
-  return report.ok() ? command_status::finished : command_status::check_failed;
+  const auto loaders = options->values("loader");
+  const bool json = options->has("json");
+  const bool passed = loaders.size() == 1
+                          ? print_report(loaders.front(), json ? info_form::json_object : info_form::text, io.out)
+                          : print_reports(loaders, json, io.out) == 0;
+  return passed ? command_status::finished : command_status::failed;
 }
 
 }  // namespace

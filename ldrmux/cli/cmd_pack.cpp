@@ -38,7 +38,8 @@ constexpr option_def pack_options[] = {
     {"hash_type", arity::one, "hash for new idb", hash_choices},
     {"output", arity::one, "loader filepath"},
 };
-constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options};
+// Pack's help is also `ldrmux --help`, the one a new user finds first: it ends with the commands.
+constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options, msg::COMMAND_LIST};
 constexpr const char* pack_needed[] = {"chip", "loader_ver", "entry_471", "entry_loader", "output"};
 
 result<pack_job> job_from_options(const parsed_options& options) {
@@ -58,12 +59,18 @@ result<pack_job> job_from_options(const parsed_options& options) {
   return job;
 }
 
-result<void> pack_loader(const pack_job& given, const release_time& release, const line_sink& progress,
-                         const line_sink& say) {
+// Packs the job; the outcome says whether the digests of the ID blocks it created were all computed.
+result<digest_outcome> pack_loader(const pack_job& given, const release_time& release, const line_sink& progress,
+                                   const line_sink& say) {
   QV_TRY(qv::check_output_path(path_from_utf8(given.in_output)));
   QV_TRY(check_is_no_stage(given, given.in_output));
   pack_job job = given;
-  if (job.need_create_head) job = with_heads(job, QV_TRY(create_pack_heads(job, say)));
+  auto digests = digest_outcome::computed;
+  if (job.need_create_head) {
+    const auto heads = QV_TRY(create_pack_heads(job, say));
+    job = with_heads(job, heads);
+    digests = heads.digests;
+  }
   if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
   progress(msg::PACK_START);
   const pack_header_values values{QV_TRY(chip_code(job.in_chip_str)), QV_TRY(loader_version_code(job.in_verion_str)),
@@ -73,7 +80,7 @@ result<void> pack_loader(const pack_job& given, const release_time& release, con
   QV_TRY_IN("writing the image " + escaped(job.in_output), write_pack(plan, opened, job.in_output, progress));
   const std::string image_name = utf8_from_path(path_from_utf8(job.in_output).filename());
   say(format_message(msg::PACK_OK, escaped(image_name).c_str(), seconds_since_program_start()));
-  return {};
+  return digests;
 }
 
 result<pack_job> job_from_file(const std::string& path) {
@@ -85,14 +92,25 @@ result<pack_job> job_from_file(const std::string& path) {
   return job;
 }
 
+// A job file's stage paths are relative to the working directory, not to the job file, which a
+// user who keeps stages beside the job may not expect: a failure says where they were looked for.
+std::string job_file_step(const std::string& path) {
+  return "packing the job file " + escaped(path) + ", relative paths taken from " +
+         escaped(utf8_from_path(qv::working_directory()));
+}
+
 command_status run_pack(command_args args, command_io io) {
   std::optional<parsed_options> options;
-  if (!is_job_file_invocation(args)) {
+  if (is_job_file_invocation(args)) {
+    if (qv::probe_path(path_from_utf8(args.front())).kind == qv::path_kind::nothing) {
+      return usage_error(pack_parser, io, format_message(msg::JOB_FILE_MISSING, escaped(args.front()).c_str()));
+    }
+  } else {
     auto parsed = parse_options(pack_parser, args, io);
     if (!parsed) return parsed.error();
     options = std::move(*parsed);
   }
-  const auto packed = [&]() -> result<void> {
+  const auto packed = [&]() -> result<digest_outcome> {
     const auto job = QV_TRY(options ? job_from_options(*options) : job_from_file(args.front()));
     // The release time is checked before anything is written, the ID blocks included.
     const auto release = QV_TRY(pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
@@ -100,10 +118,15 @@ command_status run_pack(command_args args, command_io io) {
     const line_sink progress = [&](const std::string& line) {
       if (!quiet) say(io.out, line);
     };
-    return pack_loader(job, release, progress, printing_to(io.out));
+    if (options) return pack_loader(job, release, progress, printing_to(io.out));
+    return qv::within(job_file_step(args.front()), pack_loader(job, release, progress, printing_to(io.out)));
   }();
-  if (!packed) report_failure(io, "pack", packed.error());
-  return command_status::finished;
+  if (!packed) {
+    report_failure(io, "pack", packed.error());
+    return command_status::failed;
+  }
+  // The image is written, but an ID block in it lacks a digest: the caller must not take it for whole.
+  return *packed == digest_outcome::computed ? command_status::finished : command_status::failed;
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 namespace ldr {
 
-// How a command ended. Failures of the work itself are messages and still `finished`; the option
-// parser's own errors are `bad_usage`; `check_failed` is info's report of an image that failed a
-// check. main turns them into the exit status.
-enum class command_status { finished, check_failed, bad_usage };
+// How a command ended, which main turns into the exit status: `finished` (0) when the work was
+// done whole; `failed` (1) when the command ended with a failure message, or did its work but
+// could not do all of it (an ID block digest that could not be computed), or, for info, when an
+// image failed a check; `bad_usage` (2) for the command line itself (the option parser's errors,
+// an unknown command word).
+enum class command_status { finished, failed, bad_usage };
 
 struct command_io {
   std::ostream& out;  // every message of the command

@@ -1,5 +1,6 @@
 #include "image_report_format.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "codes.h"
@@ -24,10 +25,17 @@ const char* digest_text(digest_kind kind) { return kind == digest_kind::sha512 ?
 
 std::string hex32(std::uint32_t value) { return format_message("%08x", value); }
 
-std::string chip_text(std::int32_t chip) {
+std::string chip_line_text(std::int32_t chip) {
   const auto code = static_cast<std::uint32_t>(chip);
-  const auto name = chip_family_name(code);
+  const auto name = chip_name(code);
   return format_message("0x%08x", code) + (name ? " (" + *name + ")" : "");
+}
+
+// The release time's fields need not be a date at all: a header from elsewhere may hold anything.
+bool is_date_and_time(const release_time& t) {
+  namespace chrono = std::chrono;
+  const chrono::year_month_day date{chrono::year{t.year}, chrono::month{t.month}, chrono::day{t.day}};
+  return t.year <= 9999 && date.ok() && t.hour < 24 && t.minute < 60 && t.second < 60;
 }
 
 std::string field(const char* label, const std::string& value) { return format_message("%-16s", label) + value; }
@@ -35,9 +43,9 @@ std::string field(const char* label, const std::string& value) { return format_m
 void add_header_lines(const loader_header& h, std::vector<std::string>& lines) {
   lines.push_back(field("tag", "\"" + tag_text(h.tag) + "\""));
   lines.push_back(field("format version", format_message("0x%08x", h.format_version)));
-  lines.push_back(field("chip", chip_text(h.chip)));
+  lines.push_back(field("chip", chip_line_text(h.chip)));
   lines.push_back(field("loader version", loader_version_text(h.version)));
-  lines.push_back(field("release time", release_time_text(h.release)));
+  lines.push_back(field("release time", release_time_text(h.release).value_or("invalid")));
   lines.push_back(field("rc4_flag", std::to_string(h.rc4_flag)));
   lines.push_back(field("rc4_471_flag", std::to_string(h.rc4_471_flag)));
   lines.push_back(field("sign flag", format_message("0x%02x", h.sign_flag)));
@@ -80,6 +88,21 @@ std::string name_clash_text(const file_name_clash& clash, const std::vector<std:
   return escaped(clash.file_name) + ": " + clash_entries_text(clash, names) + "; unpack keeps the last";
 }
 
+void add_description_lines(const image_report& report, std::vector<std::string>& lines) {
+  if (report.header) {
+    add_header_lines(*report.header, lines);
+    add_entry_lines(report.entries, lines);
+  } else {
+    lines.push_back(field("header", "unreadable"));
+  }
+  lines.push_back(field("checksum", checksum_text(report.checksum)));
+  if (!report.header) return;
+  lines.push_back(field("certificate", certificate_text(report.certificate)));
+  for (const auto& block : report.id_blocks) lines.push_back(field("id block", id_block_text(block)));
+  const auto names = entry_names(report);
+  for (const auto& clash : report.name_clashes) lines.push_back(field("name clash", name_clash_text(clash, names)));
+}
+
 template <class T>
 json optional_json(const std::optional<T>& value) {
   return value ? json(*value) : json(nullptr);
@@ -96,55 +119,21 @@ void add_header_json(const std::optional<loader_header>& h, json& object) {
   object["tag"] = tag_text(h->tag);
   object["format_version"] = h->format_version;
   object["chip_code"] = static_cast<std::uint32_t>(h->chip);
-  object["chip"] = optional_json(chip_family_name(static_cast<std::uint32_t>(h->chip)));
+  object["chip"] = optional_json(chip_name(static_cast<std::uint32_t>(h->chip)));
   object["loader_version"] = loader_version_text(h->version);
-  object["release_time"] = release_time_text(h->release);
+  object["release_time"] = optional_json(release_time_text(h->release));
   object["rc4_flag"] = h->rc4_flag;
   object["rc4_471_flag"] = h->rc4_471_flag;
   object["sign_flag"] = h->sign_flag;
 }
 
-}  // namespace
-
-std::string tag_text(std::uint32_t tag) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const auto byte = static_cast<unsigned char>(tag >> (8 * i));
-    text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte)) : format_message("\\x%02x", byte);
+// Of a file that is no loader image nothing is known but its problem: these keys are null rather
+// than empty, which would claim that it holds no entries or blocks.
+void add_contents_json(const image_report& report, json& object) {
+  if (!report.loader_tag) {
+    for (const char* key : {"entries", "checksum", "certificate", "id_blocks", "name_clashes"}) object[key] = nullptr;
+    return;
   }
-  return text;
-}
-
-std::string release_time_text(const release_time& t) {
-  return format_message("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
-                        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
-}
-
-std::vector<std::string> report_lines(const image_report& report) {
-  std::vector<std::string> lines;
-  if (report.header) {
-    add_header_lines(*report.header, lines);
-    add_entry_lines(report.entries, lines);
-  } else {
-    lines.push_back(field("header", "unreadable"));
-  }
-  lines.push_back(field("checksum", checksum_text(report.checksum)));
-  if (report.header) {
-    lines.push_back(field("certificate", certificate_text(report.certificate)));
-    for (const auto& block : report.id_blocks) lines.push_back(field("id block", id_block_text(block)));
-    const auto names = entry_names(report);
-    for (const auto& clash : report.name_clashes) lines.push_back(field("name clash", name_clash_text(clash, names)));
-  }
-  for (const auto& problem : report.problems) lines.push_back(field("problem", problem));
-  lines.push_back(report.ok() ? std::string(msg::INFO_OK)
-                              : format_message(msg::INFO_PROBLEMS, report.problems.size(),
-                                               report.problems.size() == 1 ? "" : "s"));
-  return lines;
-}
-
-std::string report_json(const image_report& report) {
-  json object = json::object();
-  add_header_json(report.header, object);
   object["entries"] = json::array();
   for (const auto& e : report.entries) {
     object["entries"].push_back({{"kind", kind_text(e.kind)},
@@ -169,9 +158,66 @@ std::string report_json(const image_report& report) {
   for (const auto& clash : report.name_clashes) {
     object["name_clashes"].push_back({{"file", clash.file_name}, {"entries", clash.entries}});
   }
+}
+
+json report_object(const image_report& report) {
+  json object = json::object();
+  add_header_json(report.header, object);
+  add_contents_json(report, object);
   object["problems"] = report.problems;
-  // Names come from the image: bytes that are not UTF-8 are shown as U+FFFD rather than refused.
-  return object.dump(2, ' ', false, json::error_handler_t::replace);
+  return object;
+}
+
+// Names come from the image and paths from the user: bytes that are not UTF-8 are shown as U+FFFD
+// rather than refused.
+std::string dump_json(const json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string tag_text(std::uint32_t tag) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(tag >> (8 * i));
+    text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte)) : format_message("\\x%02x", byte);
+  }
+  return text;
+}
+
+std::optional<std::string> release_time_text(const release_time& t) {
+  if (!is_date_and_time(t)) return std::nullopt;
+  return format_message("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
+                        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
+}
+
+std::vector<std::string> report_lines(const image_report& report) {
+  std::vector<std::string> lines;
+  if (report.loader_tag) add_description_lines(report, lines);
+  for (const auto& problem : report.problems) lines.push_back(field("problem", problem));
+  lines.push_back(report.ok() ? std::string(msg::INFO_OK)
+                              : format_message(msg::INFO_PROBLEMS, report.problems.size(),
+                                               report.problems.size() == 1 ? "" : "s"));
+  return lines;
+}
+
+std::vector<std::string> loader_lines(const std::string& loader, const image_report& report) {
+  std::vector<std::string> lines{format_message(msg::LOADER_LINE, escaped(loader).c_str())};
+  if (!report.loader_tag) lines.push_back(format_message(msg::INFO_NOT_A_LOADER, escaped(loader).c_str()));
+  const auto described = report_lines(report);
+  lines.insert(lines.end(), described.begin(), described.end());
+  return lines;
+}
+
+std::string report_json(const image_report& report) {
+  return dump_json(report_object(report), 2);
+}
+
+std::string report_json_line(const std::string& loader, const image_report& report) {
+  json line = json::object();
+  line["loader"] = loader;
+  line.update(report_object(report));
+  return dump_json(line, -1);
 }
 
 }  // namespace ldr

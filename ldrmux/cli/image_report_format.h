@@ -1,5 +1,6 @@
 #pragma once
 // The two forms of an image report: lines for people, one JSON object for scripts.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,22 @@ namespace ldr {
 // The report as text lines, ending with a verdict line.
 std::vector<std::string> report_lines(const image_report& report);
 
+// What info prints for the image at `loader`: its "loader=" line, for a file that is no loader
+// image a line saying so, then the report's lines.
+std::vector<std::string> loader_lines(const std::string& loader, const image_report& report);
+
 // The report as one JSON object (see the README for its keys), indented, without a final newline.
 std::string report_json(const image_report& report);
+
+// The report as one line of JSON, without a newline: the object of report_json with a first key
+// "loader" holding the path, for a run over several images (one line each).
+std::string report_json_line(const std::string& loader, const image_report& report);
 
 // The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.
 std::string tag_text(std::uint32_t tag);
 
-// The release time as ISO 8601 without a zone: 2026-12-15T08:01:35.
-std::string release_time_text(const release_time& time);
+// The release time as ISO 8601 without a zone: 2026-12-15T08:01:35; none when the fields are no
+// date and time of a four-digit year (month 13, February 30, hour 24, ...).
+std::optional<std::string> release_time_text(const release_time& time);
 
 }  // namespace ldr

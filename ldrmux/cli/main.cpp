@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::cout.flush();
   switch (status) {
     case ldr::command_status::finished: return 0;
-    case ldr::command_status::check_failed: return 1;
+    case ldr::command_status::failed: return 1;
     case ldr::command_status::bad_usage: return 2;
   }
   return 2;

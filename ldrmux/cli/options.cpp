@@ -59,6 +59,7 @@ void print_help(const parser_def& parser, std::ostream& os) {
   print_help_line(os, "-h, --help", "show this help message and exit");
   if (parser.has_version) print_help_line(os, "--version", "show program's version number and exit");
   for (const auto& option : parser.options) print_help_line(os, invocation(option), option.help);
+  if (parser.epilog != nullptr) os << '\n' << parser.epilog << '\n';
 }
 
 // getopt_long reports an unknown and an ambiguous option alike; say which it was.

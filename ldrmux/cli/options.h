@@ -27,6 +27,7 @@ struct parser_def {
   const char* description;  // "pack qv loader tool"
   bool has_version;         // offers --version
   std::span<const option_def> options;
+  const char* epilog = nullptr;  // a last line of the help, if any
 };
 
 class parsed_options {

@@ -41,6 +41,17 @@ bool read_decimal(const std::string& text, std::uint32_t& value) {
   return true;
 }
 
+// The characters of a code packed from a name outside the family table (see chip_name).
+std::optional<std::string> chip_characters(std::uint32_t code) {
+  const std::array<char, 4> bytes{static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+                                  static_cast<char>(code >> 8), static_cast<char>(code)};
+  const auto end = std::find(bytes.begin(), bytes.end(), '\0');
+  const bool visible = std::all_of(bytes.begin(), end, [](char c) { return c > ' ' && c < '\x7f'; });
+  const bool zero_after = std::all_of(end, bytes.end(), [](char c) { return c == '\0'; });
+  if (end - bytes.begin() < 2 || !visible || !zero_after) return std::nullopt;
+  return std::string(bytes.begin(), end);
+}
+
 }  // namespace
 
 bool is_hex_string(const std::string& text) {
@@ -73,6 +84,11 @@ std::optional<std::string> chip_family_name(std::uint32_t code) {
     if (f.code == code) return "QV" + std::string(f.rest);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> chip_name(std::uint32_t code) {
+  if (auto family = chip_family_name(code)) return family;
+  return chip_characters(code);
 }
 
 std::string loader_version_text(std::uint32_t code) {

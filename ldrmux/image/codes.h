@@ -27,6 +27,12 @@ result<std::uint32_t> loader_version_code(const std::string& ver);
 // convert_chip turns back into the code; none for codes outside the table.
 std::optional<std::string> chip_family_name(std::uint32_t code);
 
+// A chip code as the text it reads as: the family name ("QVru" for 0x60), or else the 2 to 4
+// visible ASCII characters that fill the code from its most significant byte down, followed by
+// zero bytes only ("7085" for 0x37303835, the code of QV7085, whose prefix is not stored); none
+// when the code reads as neither.
+std::optional<std::string> chip_name(std::uint32_t code);
+
 // A version code shown as the text it was made from: major (every byte above the lowest) and
 // minor (the lowest byte) in decimal, "1.32" for 0x120.
 std::string loader_version_text(std::uint32_t code);

@@ -158,7 +158,7 @@ byte_vector build_new_idb(std::span<const std::span<const std::uint8_t>> images,
   return block;
 }
 
-result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
+result<digest_outcome> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
                                 const std::string& hash_type, const std::string& out_image, const line_sink& say) {
   const auto contents = QV_TRY(read_block_images(in_files, keep_cert));
   const std::vector<std::span<const std::uint8_t>> images(contents.begin(), contents.end());
@@ -170,7 +170,8 @@ result<void> create_new_idblock(const std::vector<std::string>& in_files, bool k
   const auto dir = QV_TRY(qv::output_directory::open(target.has_parent_path() ? target.parent_path() : fs::path(".")));
   auto file = QV_TRY(atomic_file::create_entry(dir, utf8_from_path(target.filename())));
   QV_TRY(file.write(block));
-  return file.commit();
+  QV_TRY(file.commit());
+  return digest_errors.empty() ? digest_outcome::computed : digest_outcome::missing;
 }
 
 

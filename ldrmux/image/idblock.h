@@ -73,9 +73,14 @@ std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> 
 byte_vector build_new_idb(std::span<const std::span<const std::uint8_t>> images, bool keep_cert, digest_kind kind,
                           std::vector<std::string>& digest_errors);
 
+// Whether every digest of a block was computed. A block whose digest facility failed is still
+// written (with zeros where a digest could not be computed), and the pack goes on, but it did not
+// do all it was asked.
+enum class digest_outcome { computed, missing };
+
 // Reads the image files and writes their block to `out_image` (creating or replacing it).
 // Digest errors are said as "error:%s"; the block is still written.
-result<void> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
+result<digest_outcome> create_new_idblock(const std::vector<std::string>& in_files, bool keep_cert,
                                 const std::string& hash_type, const std::string& out_image, const line_sink& say);
 
 }  // namespace ldr

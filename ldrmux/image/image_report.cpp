@@ -42,10 +42,25 @@ checksum_report check_checksum(const image_reader& image, std::vector<std::strin
   return {stored, computed, stored == computed};
 }
 
-void check_tag(const loader_header& header, std::vector<std::string>& problems) {
-  if (header.tag != BOOT_TAG && header.tag != LDR_TAG) {
-    problems.emplace_back(msg::TAG_INVALID);
-  } else if (header.tag == LDR_TAG && header.format_version > LDR_FORMAT_VER) {
+// A file that begins with any other tag is something else: its bytes say nothing about stages.
+// Without four bytes there is no tag to judge, and the file is taken for a cut image.
+result<bool> has_loader_tag(const image_reader& image) {
+  std::array<std::uint8_t, 4> tag_bytes;
+  if (image.size() < tag_bytes.size()) return true;
+  QV_TRY(image.read_at(0, tag_bytes));
+  const auto tag = get_le<std::uint32_t>(tag_bytes, 0);
+  return tag == BOOT_TAG || tag == LDR_TAG;
+}
+
+image_report not_a_loader_image() {
+  image_report report;
+  report.loader_tag = false;
+  report.problems.emplace_back(msg::TAG_INVALID);
+  return report;
+}
+
+void check_format_version(const loader_header& header, std::vector<std::string>& problems) {
+  if (header.tag == LDR_TAG && header.format_version > LDR_FORMAT_VER) {
     problems.emplace_back(msg::FORMAT_UNSUPPORTED);
   }
 }
@@ -274,6 +289,9 @@ image_report unreadable_image(std::string problem) {
 }
 
 image_report describe_image(const image_reader& image, name_rules rules) {
+  const auto loader_tag = has_loader_tag(image);
+  if (!loader_tag) return unreadable_image(loader_tag.error().message);
+  if (!*loader_tag) return not_a_loader_image();
   image_report report;
   auto& problems = report.problems;
   if (image.size() < HEAD_SIZE + CRC_SIZE) {
@@ -285,7 +303,7 @@ image_report describe_image(const image_reader& image, name_rules rules) {
   if (auto read = image.read_at(0, head); !read) return unreadable_image(read.error().message);
   const loader_header header = decode_header(head);
   report.header = header;
-  check_tag(header, problems);
+  check_format_version(header, problems);
   report.checksum = check_checksum(image, problems);
 
   auto stages = read_entries(image, header, image.size() - CRC_SIZE, problems);

@@ -36,7 +36,10 @@ struct id_block_report {
 };
 
 struct image_report {
-  std::optional<loader_header> header;  // none when the file is too short for one
+  // False when the file's tag is no loader image's: nothing else in it is trusted or described,
+  // and the only problem is the tag.
+  bool loader_tag = true;
+  std::optional<loader_header> header;  // none when the file is too short for one, or not an image
   std::vector<entry_report> entries;
   checksum_report checksum;
   std::optional<bool> certificate;  // none without a (single) FlashHead stage
@@ -48,7 +51,7 @@ struct image_report {
   bool ok() const { return problems.empty(); }
 };
 
-// Reads the image a piece at a time and checks everything it can; the file names of the stages are
+// Reads the image a piece at a time and checks everything it can, once its tag is a loader image's; the file names of the stages are
 // judged under the name rules of the system that would unpack them. Each distinct stage range is
 // digested at most once per cipher and digest kind, so that the work grows with the image, not with
 // the records of its ID blocks.

@@ -12,7 +12,14 @@ inline constexpr const char* USAGE[] = {
     "change version: ldrmux change_ver [args..] //change loader version",
     "insert CA: ldrmux ins_cert [args..] //insert CA cert into flashhead part",
     "delete CA: ldrmux del_cert [args..] //delete CA cert from flashhead part",
+    "check loader: ldrmux info [args..] //describe a loader and check it whole",
 };
+// on standard error, for a first argument that is no command
+inline constexpr const char* COMMAND_LIST =
+    "commands: pack, unpack, change_ver, ins_cert, del_cert, info; 'ldrmux COMMAND --help' shows a command's "
+    "options, 'man ldrmux' the whole manual";
+inline constexpr const char* DID_YOU_MEAN = "ldrmux: error: unknown command '%s', did you mean %s?";
+inline constexpr const char* JOB_FILE_MISSING = "job file %s does not exist";
 inline constexpr const char* VERSION_SUFFIX = " v1.32";
 
 // image checks
@@ -67,6 +74,8 @@ inline constexpr const char* UNPACK_OK = "unpack loader ok.";
 inline constexpr const char* INFO_OK = "loader ok.";
 inline constexpr const char* INFO_PROBLEMS = "loader has %zu problem%s.";
 inline constexpr const char* INFO_LOADER_MISSING = "the following argument is required: --loader";
+inline constexpr const char* INFO_NOT_A_LOADER = "%s is not a loader image";
+inline constexpr const char* INFO_SUMMARY = "%zu images, %zu failed";
 inline constexpr const char* FILE_TOO_SHORT_FOR_CRC = "loader is too short for its checksum";
 inline constexpr const char* STAGE_OUT_OF_RANGE = "stage %s reaches past the end of the loader";
 inline constexpr const char* IDB_UNKNOWN_DIGEST = "id block %s: unknown digest kind %u";

@@ -16,13 +16,14 @@ std::string head_path(const std::string& stage_path, const char* file_name) {
 }
 
 // An existing head is always replaced, never reused: the new block takes its place in one step.
-result<void> create_head_file(const std::vector<std::string>& images, const pack_job& job, const std::string& path,
-                              const line_sink& say) {
-  QV_TRY_IN("creating the ID block " + escaped(path), create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, say));
+result<digest_outcome> create_head_file(const std::vector<std::string>& images, const pack_job& job,
+                                        const std::string& path, const line_sink& say) {
+  const auto digests = QV_TRY_IN("creating the ID block " + escaped(path),
+                                 create_new_idblock(images, job.keep_sec_cert, job.hash_type, path, say));
   if (qv::probe_path(path_from_utf8(path)).kind != qv::path_kind::regular) {
     return fail(format_message(msg::CREATE_FAILED, escaped(path).c_str()));
   }
-  return {};
+  return digests;
 }
 
 }  // namespace
@@ -42,18 +43,21 @@ result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say) 
   if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
   if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
 
-  const pack_heads heads{head_path(job.in_entry471.front(), "UsbHead.bin"),
-                         head_path(job.in_loader_entry.front(), "FlashHead.bin")};
+  pack_heads heads{head_path(job.in_entry471.front(), "UsbHead.bin"),
+                   head_path(job.in_loader_entry.front(), "FlashHead.bin"), digest_outcome::computed};
   QV_TRY(check_is_no_stage(job, heads.usb_head));
   QV_TRY(check_is_no_stage(job, heads.flash_head));
 
   std::vector<std::string> usb_images{job.in_entry471.front()};
   if (!job.in_entry472.empty()) usb_images.push_back(job.in_entry472.front());
-  QV_TRY(create_head_file(usb_images, job, heads.usb_head, say));
+  const auto usb_digests = QV_TRY(create_head_file(usb_images, job, heads.usb_head, say));
 
   const auto flash_count = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, job.in_loader_entry.size()));
   const std::vector<std::string> flash_images(job.in_loader_entry.begin(), job.in_loader_entry.begin() + flash_count);
-  QV_TRY(create_head_file(flash_images, job, heads.flash_head, say));
+  const auto flash_digests = QV_TRY(create_head_file(flash_images, job, heads.flash_head, say));
+  if (usb_digests == digest_outcome::missing || flash_digests == digest_outcome::missing) {
+    heads.digests = digest_outcome::missing;
+  }
   return heads;
 }
 

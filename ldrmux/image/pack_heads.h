@@ -3,6 +3,7 @@
 // pack that writes the two block files and says where they are; the job is changed by the caller.
 #include <string>
 
+#include "idblock.h"
 #include "ldr_types.h"
 #include "pack_job.h"
 
@@ -11,6 +12,7 @@ namespace ldr {
 struct pack_heads {
   std::string usb_head;    // UsbHead.bin beside the first 471 stage: the first 471 and 472 stages
   std::string flash_head;  // FlashHead.bin beside the first loader stage: the first two loader stages
+  digest_outcome digests;  // missing when a digest of either block could not be computed
 };
 
 // Writes both blocks, replacing whatever stood at their paths, with the job's keep_sec_cert and

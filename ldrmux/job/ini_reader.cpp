@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "job_text.h"
 #include "message_format.h"
 
 namespace ldr {
@@ -139,7 +140,7 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
 result<ini_reader> ini_reader::read(const std::filesystem::path& path) {
   const auto bytes = ldr::read_file(path);
   if (!bytes) return parse({});
-  return parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return parse(job_file_text(*bytes));
 }
 
 bool ini_reader::has_section(const std::string& section) const { return sections_.contains(section); }

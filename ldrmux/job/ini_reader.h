@@ -27,7 +27,8 @@ class ini_reader {
  public:
   static result<ini_reader> parse(std::string_view text);
 
-  // Reads the file at `path`; a file that cannot be opened or read reads as empty.
+  // Reads the file at `path`, in any encoding job_file_text knows; a file that cannot be opened or
+  // read reads as empty.
   static result<ini_reader> read(const std::filesystem::path& path);
 
   // True for a section given in the text (`DEFAULT` is not a section of its own).

@@ -1,23 +1,12 @@
 #include "pack_job_file.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
+#include "ascii_case.h"
 #include "file_io.h"
 
 namespace ldr {
 namespace {
 
-namespace fs = std::filesystem;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-bool ends_with_ini(const std::string& name) {
-  return name.size() >= 4 && equals_ignoring_case(std::string_view(name).substr(name.size() - 4), ".ini");
-}
+using qv::equals_ignoring_case;
 
 // Reads Path1 to Path<count> of a stage section; a count of 0 or below reads none.
 result<void> read_stage_paths(const ini_reader& ini, const std::string& section, long long count,
@@ -57,11 +46,7 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
 }  // namespace
 
 bool is_job_file_invocation(std::span<const std::string> args) {
-  if (args.size() != 1) return false;
-  const fs::path path = path_from_utf8(args.front());
-  const auto kind = qv::probe_path(path).kind;
-  return kind != qv::path_kind::nothing && kind != qv::path_kind::unreachable &&
-         ends_with_ini(utf8_from_path(path.filename()));
+  return args.size() == 1 && qv::ends_with_ignoring_case(utf8_from_path(path_from_utf8(args.front()).filename()), ".ini");
 }
 
 // The keys are read in a fixed order and the first failure ends the reading, so which section or

@@ -9,8 +9,9 @@
 
 namespace ldr {
 
-// True when the arguments after the command word name a job file: exactly one argument, a file
-// or directory exists at that path, and its last component ends with ".ini" in any letter case.
+// True when the arguments after the command word name a job file: exactly one argument whose
+// last component ends with ".ini" in any letter case (whether anything is there is the caller's
+// next question).
 bool is_job_file_invocation(std::span<const std::string> args);
 
 // The pack job a job file describes (input_from_ini set). On failure the error is the reader's

@@ -1,6 +1,7 @@
 # Helpers for the setup scripts of the command-line cases, which source this file:
 #   . "$CLI_CASES/helpers.sh"
-# Everything here is plain bash and coreutils, so that cases can be made on any build machine.
+# Everything here is plain bash and coreutils (and iconv, which every Debian has), so that cases can
+# be made on any build machine.
 
 # stage FILE SIZE TEXT: a stage file of SIZE bytes, TEXT repeated.
 stage() {
@@ -13,6 +14,32 @@ example_stages() {
   stage usbplug.bin 3000 "usb download"
   stage flash_data.bin 3000 "flash data"
   stage flash_boot.bin 1000 "flash boot"
+}
+
+# example_job_text: the text of a job file that packs the example stages into out.img.
+example_job_text() {
+  cat <<'INI'
+[CHIP_NAME]
+NAME = QV7085
+[VERSION]
+MAJOR = 1
+MINOR = 32
+[CODE471_OPTION]
+NUM = 1
+Path1 = ddr.v2.bin
+[CODE472_OPTION]
+NUM = 1
+Path1 = usbplug.bin
+[LOADER_OPTION]
+NUM = 2
+FlashData = flash_data.bin
+FlashBoot = flash_boot.bin
+[OUTPUT]
+PATH = out.img
+[FLAG]
+RC4_OFF = false
+471_RC4_OFF = true
+INI
 }
 
 # example_image FILE [OPTION...]: the example stages packed into FILE, with any further pack options.

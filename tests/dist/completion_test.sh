@@ -52,6 +52,8 @@ check() {
 # command words and job files
 check "ldrmux " "OTHER.INI change_ver del_cert info ins_cert job.ini out pack stages unpack"
 check "ldrmux un" "unpack"
+check "ldrmux INF" "info"
+check "ldrmux Del" "del_cert"
 check "ldrmux j" "job.ini"
 check "ldrmux n" ""
 check "ldrmux job.ini " ""

@@ -46,8 +46,11 @@ TEST(IdBlock, TwoImagesByteByByte) {
     write_bytes(dir / "a.bin", first);
     write_bytes(dir / "b.bin", second);
     std::vector<std::string> said;
-    ASSERT_TRUE(create_new_idblock({(dir / "a.bin").string(), (dir / "b.bin").string()}, c.keep_cert, c.hash_type,
-                                   (dir / "head.bin").string(), [&](const std::string& line) { said.push_back(line); }));
+    const auto created = create_new_idblock({(dir / "a.bin").string(), (dir / "b.bin").string()}, c.keep_cert,
+                                            c.hash_type, (dir / "head.bin").string(),
+                                            [&](const std::string& line) { said.push_back(line); });
+    ASSERT_TRUE(created);
+    EXPECT_EQ(*created, digest_outcome::computed);
     EXPECT_EQ(said, std::vector<std::string>{});
     const auto block = read_bytes(dir / "head.bin");
     ASSERT_EQ(block.size(), 2048u);

@@ -10,10 +10,12 @@
 
 #include "checksum.h"
 #include "cipher.h"
+#include "codes.h"
 #include "idblock.h"
 #include "image_builder.h"
 #include "image_format.h"
 #include "image_report.h"
+#include "image_report_format.h"
 #include "messages.h"
 #include "report.h"
 
@@ -139,7 +141,7 @@ TEST_F(Info, PackedImagesPassEveryCheck) {
     EXPECT_EQ(r["tag"], c.tag);
     EXPECT_EQ(r["format_version"], LDR_FORMAT_VER);
     EXPECT_EQ(r["chip_code"], 0x37303835u);
-    EXPECT_EQ(r["chip"], nullptr);  // QV7085 is no family of the table
+    EXPECT_EQ(r["chip"], "7085");  // QV7085 is no family of the table: its characters after the prefix
     EXPECT_EQ(r["loader_version"], c.loader_version);
     EXPECT_EQ(r["sign_flag"], 0);
     std::vector<std::string> names;
@@ -168,6 +170,163 @@ TEST_F(Info, TheChipFamilyIsNamed) {
   const auto result = info();
   EXPECT_EQ(result.report["chip"], "QVru");
   EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), "chip            0x00000060 (QVru)"), result.lines.end());
+}
+
+TEST_F(Info, TheChipIsShownAsTheTextItReadsAs) {
+  const struct {
+    const char* name;
+    std::uint32_t code;
+    json text;
+  } cases[] = {
+      {"packed from QV7085", *chip_code("QV7085"), "7085"},
+      {"packed from QVAb: letter case kept", *chip_code("QVAb"), "Ab"},
+      {"packed from QN10b: three characters", *chip_code("QN10b"), "10b"},
+      {"packed from qvRU: a family", *chip_code("qvRU"), "QVru"},
+      {"packed from QVru1: a family's name and one more character", *chip_code("QVru1"), "ru1"},
+      {"one character", 0x37000000, nullptr},
+      {"a zero byte between characters", 0x37300035, nullptr},
+      {"a blank among them", 0x37203835, nullptr},
+      {"a control character", 0x37301F00, nullptr},
+      {"a byte above ASCII, a negative code", 0xB7303835, nullptr},
+      {"characters in the low bytes only", 0x00003835, nullptr},
+      {"no code", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(image, build_image({.chip = static_cast<std::int32_t>(c.code),
+                                    .stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}}));
+    const auto result = info();
+    EXPECT_EQ(result.report["chip_code"], c.code);
+    EXPECT_EQ(result.report["chip"], c.text);
+    const std::string line =
+        format_message("chip            0x%08x", c.code) + (c.text.is_null() ? "" : " (" + c.text.get<std::string>() + ")");
+    EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), line), result.lines.end()) << line;
+  }
+}
+
+TEST(InfoReleaseTime, IsIso8601OnlyWhenTheFieldsAreADateAndTime) {
+  const struct {
+    release_time time;
+    std::optional<std::string> text;
+  } cases[] = {
+      {{2023, 11, 14, 22, 13, 20}, "2023-11-14T22:13:20"},
+      {{2024, 2, 29, 0, 0, 0}, "2024-02-29T00:00:00"},     // a leap year
+      {{2000, 2, 29, 23, 59, 59}, "2000-02-29T23:59:59"},  // a century that is a leap year
+      {{0, 1, 1, 0, 0, 0}, "0000-01-01T00:00:00"},
+      {{9999, 12, 31, 23, 59, 59}, "9999-12-31T23:59:59"},
+      {{1900, 2, 29, 0, 0, 0}, std::nullopt},  // a century that is not
+      {{2023, 2, 29, 0, 0, 0}, std::nullopt},
+      {{2023, 4, 31, 0, 0, 0}, std::nullopt},
+      {{2023, 1, 32, 0, 0, 0}, std::nullopt},
+      {{2023, 1, 0, 0, 0, 0}, std::nullopt},
+      {{2023, 0, 1, 0, 0, 0}, std::nullopt},
+      {{2023, 13, 1, 0, 0, 0}, std::nullopt},
+      {{2023, 1, 1, 24, 0, 0}, std::nullopt},
+      {{2023, 1, 1, 0, 60, 0}, std::nullopt},
+      {{2023, 1, 1, 0, 0, 60}, std::nullopt},
+      {{10000, 1, 1, 0, 0, 0}, std::nullopt},  // ISO 8601 has four digits for the year
+      {{65535, 255, 255, 255, 255, 255}, std::nullopt},
+      {{}, std::nullopt},  // a header of zeros
+  };
+  for (const auto& c : cases) {
+    const auto& t = c.time;
+    SCOPED_TRACE(format_message("%u-%u-%u %u:%u:%u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
+                                unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second}));
+    EXPECT_EQ(release_time_text(c.time), c.text);
+  }
+}
+
+TEST_F(Info, AReleaseTimeThatIsNoDateIsNullOrInvalid) {
+  auto bytes = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
+  loader_header header = decode_header(std::span<const std::uint8_t, HEAD_SIZE>(bytes.data(), HEAD_SIZE));
+  header.release = {2023, 2, 30, 12, 0, 0};
+  const auto head = encode_header(header);
+  std::copy(head.begin(), head.end(), bytes.begin());
+  renew_crc(bytes);
+  write_bytes(image, bytes);
+  const auto result = info();
+  EXPECT_EQ(result.status, command_status::finished) << "the release time is shown, not checked";
+  EXPECT_EQ(result.report["release_time"], nullptr);
+  EXPECT_NE(std::find(result.lines.begin(), result.lines.end(), "release time    invalid"), result.lines.end());
+}
+
+TEST_F(Info, AFileThatIsNoLoaderImageIsOnlySaidToBeNone) {
+  const auto image_tagged = [](std::string_view tag, bool renew_checksum) {
+    auto bytes = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
+    std::copy(tag.begin(), tag.end(), bytes.begin());
+    if (renew_checksum) renew_crc(bytes);
+    return bytes;
+  };
+  const std::string notes = "some notes, not a loader image\nand a second line of them\n";
+  const struct {
+    const char* name;
+    byte_vector bytes;
+  } cases[] = {
+      {"a text file", byte_vector(notes.begin(), notes.end())},
+      {"an image tagged in the wrong letter case, with its checksum renewed", image_tagged("boot", true)},
+      {"an image tagged LDR without its blank, with its checksum renewed", image_tagged(std::string_view("LDR\0", 4), true)},
+      {"an image with another tag and a checksum that does not match", image_tagged("BOOU", false)},
+      {"four bytes that are no tag", {0x7F, 'E', 'L', 'F'}},
+  };
+  json nothing_but_the_tag = json::object();
+  for (const auto& key : JSON_KEYS) nothing_but_the_tag[key] = nullptr;
+  nothing_but_the_tag["problems"] = json::array({msg::TAG_INVALID});
+  const std::vector<std::string> lines = {"loader=" + image.string(), image.string() + " is not a loader image",
+                                          "problem         loader tag is invalid", "loader has 1 problem."};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(image, c.bytes);
+    const auto result = info();
+    EXPECT_EQ(result.status, command_status::failed);
+    EXPECT_EQ(result.report, nothing_but_the_tag);
+    EXPECT_EQ(result.lines, lines);
+  }
+}
+
+TEST_F(Info, ManyImagesAreEachDescribedAsAloneAndCounted) {
+  pack();
+  const fs::path damaged = dir / "damaged.img";
+  auto bytes = read_bytes(image);
+  bytes.at(1000) ^= 0x5A;  // inside the 471 stage; the checksum no longer matches
+  write_bytes(damaged, bytes);
+  const fs::path notes = dir / "notes.txt";
+  write_bytes(notes, byte_vector(200, 'n'));
+  const std::vector<fs::path> loaders = {image, dir / "missing.img", damaged, dir.path(), notes, image};
+  const std::vector<bool> passes = {true, false, false, false, false, true};
+  std::vector<std::string> args = {"info", "--loader"};
+  for (const auto& loader : loaders) args.push_back(loader.string());
+
+  const auto text = run(args);
+  EXPECT_EQ(text.status, command_status::failed);
+  std::vector<std::string> expected_lines;
+  for (const auto& loader : loaders) {
+    if (!expected_lines.empty()) expected_lines.emplace_back();
+    const auto alone = run({"info", "--loader", loader.string()}).lines();
+    expected_lines.insert(expected_lines.end(), alone.begin(), alone.end());
+  }
+  expected_lines.emplace_back("6 images, 4 failed");
+  EXPECT_EQ(text.lines(), expected_lines);
+
+  args.emplace_back("--json");
+  const auto as_json = run(args);
+  EXPECT_EQ(as_json.status, command_status::failed);
+  const auto json_lines = as_json.lines();
+  ASSERT_EQ(json_lines.size(), loaders.size());
+  std::vector<std::string> line_keys = {"loader"};
+  line_keys.insert(line_keys.end(), JSON_KEYS.begin(), JSON_KEYS.end());
+  for (std::size_t i = 0; i < loaders.size(); ++i) {
+    SCOPED_TRACE(loaders[i].string());
+    json line = json::parse(json_lines[i]);
+    EXPECT_EQ(keys_of(line), line_keys);
+    EXPECT_EQ(line["loader"], loaders[i].string());
+    EXPECT_EQ(line["problems"].empty(), passes[i]);
+    line.erase("loader");
+    EXPECT_EQ(line, json::parse(run({"info", "--loader", loaders[i].string(), "--json"}).out));
+  }
+
+  const auto all_pass = run({"info", "--loader", image.string(), image.string()});
+  EXPECT_EQ(all_pass.status, command_status::finished);
+  EXPECT_EQ(all_pass.lines().back(), "2 images, 0 failed");
 }
 
 TEST_F(Info, DamagedImagesNameEveryProblem) {
@@ -204,7 +363,7 @@ TEST_F(Info, DamagedImagesNameEveryProblem) {
     pack({"--create_head"});
     c.damage();
     const auto result = info();
-    EXPECT_EQ(result.status, command_status::check_failed);
+    EXPECT_EQ(result.status, command_status::failed);
     const json& r = result.report;
     if (c.problems.empty()) {
       ASSERT_EQ(r["problems"].size(), 1u);
@@ -237,7 +396,7 @@ TEST_F(Info, ATruncatedImageIsDescribedAsFarAsItGoes) {
   write_bytes(image, bytes);
   const auto result = info();
   const json& r = result.report;
-  EXPECT_EQ(result.status, command_status::check_failed);
+  EXPECT_EQ(result.status, command_status::failed);
   EXPECT_EQ(r["tag"], "LDR ");
   EXPECT_EQ(r["entries"].size(), 6u);
   EXPECT_EQ(r["checksum"]["ok"], false);
@@ -268,7 +427,7 @@ TEST_F(Info, BrokenStructuresAreNamed) {
     std::vector<std::string> problems;
     bool header;
   } cases[] = {
-      {"bad tag", with(0, {'b', 'o', 'o', 't'}), {msg::TAG_INVALID}, true},
+      {"bad tag", with(0, {'b', 'o', 'o', 't'}), {msg::TAG_INVALID}, false},  // no image: nothing described
       {"newer format", with(10, {0, 0, 0, 2}), {msg::FORMAT_UNSUPPORTED}, true},
       {"loader entries past the end", with(38, {0xFF, 0xFF, 0, 0}), {msg::ENTRY_TABLE_OUT_OF_RANGE}, true},
       {"too short for a header", short_file, {msg::HEADER_TRUNCATED}, false},
@@ -279,7 +438,7 @@ TEST_F(Info, BrokenStructuresAreNamed) {
     SCOPED_TRACE(c.name);
     write_bytes(image, c.image);
     const auto result = info();
-    EXPECT_EQ(result.status, command_status::check_failed);
+    EXPECT_EQ(result.status, command_status::failed);
     EXPECT_EQ(result.report["problems"], c.problems);
     EXPECT_EQ(result.report["tag"].is_null(), !c.header);
   }
@@ -307,13 +466,13 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto as_json = run({"info", "--loader", c.path.string(), "--json"});
-    EXPECT_EQ(as_json.status, command_status::check_failed);
+    EXPECT_EQ(as_json.status, command_status::failed);
     const json r = json::parse(as_json.out);
     EXPECT_EQ(keys_of(r), JSON_KEYS);
     EXPECT_EQ(r["problems"], json::array({c.problem}));
     EXPECT_EQ(r["tag"], nullptr);
     const auto text = run({"info", "--loader", c.path.string()});
-    EXPECT_EQ(text.status, command_status::check_failed);
+    EXPECT_EQ(text.status, command_status::failed);
     EXPECT_EQ(text.lines().back(), "loader has 1 problem.");
   }
 }

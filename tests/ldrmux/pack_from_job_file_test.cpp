@@ -94,5 +94,16 @@ TEST_F(PackFromJobFile, SystemSectionCreatesHeadsWithItsHashType) {
   EXPECT_EQ(loader_names(), (std::vector<std::string>{"UsbHead", "ddr", "usb", "FlashData", "FlashBoot", "FlashHead"}));
 }
 
+// Stage paths in a job file are relative to the working directory: a stage that is not found says
+// which directory that was, on standard error, while the message line stays as scripts read it.
+TEST_F(PackFromJobFile, AStageNotFoundNamesTheDirectoryOfRelativePaths) {
+  const auto result = run({job(loaders("1", "FlashData = nothing.bin\n"))});
+  EXPECT_EQ(result.status, command_status::failed);
+  EXPECT_EQ(result.lines(), std::vector<std::string>{"nothing.bin is not existed"});
+  EXPECT_NE(result.err.find("relative paths taken from " + fs::current_path().string()), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(dir / "out.img"));
+}
+
 }  // namespace
 }  // namespace ldr::test

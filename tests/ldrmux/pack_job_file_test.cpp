@@ -239,7 +239,7 @@ TEST_F(PackJobFile, RecognisesAJobFileArgument) {
       {{path("stages.ini")}, true},
       {{path("build.ini.bak")}, false},
       {{path("ini")}, false},
-      {{path("missing.ini")}, false},
+      {{path("missing.ini")}, true},
       {{path("BUILD.INI"), path("job.Ini")}, false},
       {{}, false},
   };
