@@ -35,6 +35,14 @@ image_report report_of(const std::string& loader) {
   return described ? std::move(*described) : unreadable_image(described.error().message);
 }
 
+// The lines of one image go out in one write: over many small images, a write per line took about
+// a third of the run.
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+  return text;
+}
+
 // A lone image is printed as one indented JSON object; among several, each is one line that
 // names its loader, so that a script can read them one at a time.
 enum class info_form { text, json_object, json_line };
@@ -43,9 +51,7 @@ enum class info_form { text, json_object, json_line };
 bool print_report(const std::string& loader, info_form form, std::ostream& out) {
   const image_report report = report_of(loader);
   switch (form) {
-    case info_form::text:
-      for (const auto& line : loader_lines(loader, report)) say(out, line);
-      break;
+    case info_form::text: say(out, joined_lines(loader_lines(loader, report))); break;
     case info_form::json_object: say(out, report_json(report)); break;
     case info_form::json_line: say(out, report_json_line(loader, report)); break;
   }

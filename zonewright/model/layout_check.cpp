@@ -56,6 +56,19 @@ std::vector<LayoutProblem> Overlaps(const std::vector<Visible>& visible) {
 
 }  // namespace
 
+bool RefusedByKernel(LayoutProblemKind kind) {
+  switch (kind) {
+    case LayoutProblemKind::NoVisiblePartition:
+    case LayoutProblemKind::SizeZero:
+    case LayoutProblemKind::GrowNotLast:
+    case LayoutProblemKind::WhiteSpaceInName: return true;
+    case LayoutProblemKind::Overlap:
+    case LayoutProblemKind::EmptyName:
+    case LayoutProblemKind::DuplicateName: return false;
+  }
+  return true;
+}
+
 bool HasWhiteSpace(std::string_view name) {
   return name.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }

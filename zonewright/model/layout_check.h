@@ -32,6 +32,10 @@ struct LayoutProblem {
   friend bool operator==(const LayoutProblem&, const LayoutProblem&) = default;
 };
 
+// Whether the kernel refuses the whole list for a problem of this kind, so that the board starts
+// with no partitions; the other kinds are accepted by the kernel but lose or mislabel data.
+bool RefusedByKernel(LayoutProblemKind kind);
+
 // Every problem of the visible records (hidden ones are not written and are not checked), in row
 // order within each kind, the kinds in the order of LayoutProblemKind.
 std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records);
