@@ -1,6 +1,8 @@
 // ldrmux change_ver: puts a new loader version into an image's header and renews its checksum.
 #include "codes.h"
 #include "command.h"
+#include "command_checks.h"
+#include "file_command.h"
 #include "image_edit.h"
 #include "message_format.h"
 #include "messages.h"
@@ -15,12 +17,20 @@ constexpr option_def change_ver_options[] = {
     {"loader_ver", arity::one, "version like as xx.xx"},
 };
 constexpr parser_def change_ver_parser{"ldrmux change_ver", "change loader version", false, change_ver_options};
-constexpr const char* change_ver_needed[] = {"loader", "loader_ver"};
-constexpr const char* change_ver_inputs[] = {"loader"};
+
+struct change_ver_request {
+  std::string loader;
+  std::string version;
+};
+
+result<change_ver_request> read_request(const parsed_options& options) {
+  change_ver_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("loader_ver"))};
+  QV_TRY(check_loader(request.loader, loader_use::edit));
+  return request;
+}
 
 result<void> change_ver(const parsed_options& options, const line_sink& say, const line_sink& /*warn*/) {
-  const std::string loader = *options.value("loader");
-  const std::string ver_text = *options.value("loader_ver");
+  const auto [loader, ver_text] = QV_TRY(read_request(options));
   const std::uint32_t code = QV_TRY(loader_version_code(ver_text));
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::VER_LINE, escaped(ver_text).c_str()));
@@ -37,9 +47,13 @@ result<void> change_ver(const parsed_options& options, const line_sink& say, con
   });
 }
 
+constexpr file_command change_ver_shape{"change_ver", change_ver_parser, msg::CHANGE_VER_START, change_ver,
+                                        msg::CHANGE_VER_OK};
+
 }  // namespace
 
-const command_row change_ver_command{"change_ver", nullptr,          &change_ver_parser, msg::CHANGE_VER_START,
-                                     change_ver_needed, change_ver_inputs, change_ver,   msg::CHANGE_VER_OK};
+const command_row change_ver_command{"change_ver", [](command_args args, command_io io) {
+                                       return run_file_command(change_ver_shape, args, io);
+                                     }};
 
 }  // namespace ldr

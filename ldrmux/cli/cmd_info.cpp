@@ -22,10 +22,7 @@ constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader"
 
 // Read as unpack reads it: opened without blocking, then a piece at a time.
 result<image_report> read_and_describe(const std::string& loader) {
-  QV_TRY(check_path_exists(loader));
-  if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
-    return fail(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
-  }
+  QV_TRY(check_loader(loader, loader_use::read));
   const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
   return describe_image(file_image(image));
 }
@@ -84,6 +81,6 @@ command_status run_info(command_args args, command_io io) {
 
 }  // namespace
 
-const command_row info_command{"info", run_info, nullptr, nullptr, {}, {}, nullptr, nullptr};
+const command_row info_command{"info", run_info};
 
 }  // namespace ldr

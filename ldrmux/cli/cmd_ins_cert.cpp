@@ -3,6 +3,8 @@
 
 #include "cert_stage.h"
 #include "command.h"
+#include "command_checks.h"
+#include "file_command.h"
 #include "image_edit.h"
 #include "message_format.h"
 #include "messages.h"
@@ -16,7 +18,18 @@ constexpr option_def ins_cert_options[] = {
     {"cert", arity::one, "CA cert"},
 };
 constexpr parser_def ins_cert_parser{"ldrmux ins_cert", "insert cert into qvloader", false, ins_cert_options};
-constexpr const char* ins_cert_inputs[] = {"loader", "cert"};
+
+struct ins_cert_request {
+  std::string loader;
+  std::string cert;
+};
+
+result<ins_cert_request> read_request(const parsed_options& options) {
+  ins_cert_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("cert"))};
+  QV_TRY(check_loader(request.loader, loader_use::edit));
+  QV_TRY(check_path_exists(request.cert));
+  return request;
+}
 
 // The certificate is judged by its first bytes and its size before it is read whole.
 result<byte_vector> read_cert(const qv::input_file& cert) {
@@ -29,8 +42,7 @@ result<byte_vector> read_cert(const qv::input_file& cert) {
 }
 
 result<void> ins_cert(const parsed_options& options, const line_sink& say, const line_sink& /*warn*/) {
-  const std::string loader = *options.value("loader");
-  const std::string cert_path = *options.value("cert");
+  const auto [loader, cert_path] = QV_TRY(read_request(options));
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::CERT_LINE, escaped(cert_path).c_str()));
   const auto image = QV_TRY(open_image_to_change(loader));
@@ -43,9 +55,12 @@ result<void> ins_cert(const parsed_options& options, const line_sink& say, const
   });
 }
 
+constexpr file_command ins_cert_shape{"ins_cert", ins_cert_parser, msg::INS_CERT_START, ins_cert, msg::INS_CERT_OK};
+
 }  // namespace
 
-const command_row ins_cert_command{"ins_cert", nullptr, &ins_cert_parser, msg::INS_CERT_START,
-                                   ins_cert_inputs, ins_cert_inputs, ins_cert, msg::INS_CERT_OK};
+const command_row ins_cert_command{"ins_cert", [](command_args args, command_io io) {
+                                     return run_file_command(ins_cert_shape, args, io);
+                                   }};
 
 }  // namespace ldr

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <optional>
 
+#include "ascii_case.h"
 #include "codes.h"
 #include "command.h"
-#include "command_checks.h"
 #include "file_io.h"
 #include "pack_heads.h"
 #include "message_format.h"
@@ -40,23 +40,27 @@ constexpr option_def pack_options[] = {
 };
 // Pack's help is also `ldrmux --help`, the one a new user finds first: it ends with the commands.
 constexpr parser_def pack_parser{"ldrmux pack", "pack qv loader tool", true, pack_options, msg::COMMAND_LIST};
-constexpr const char* pack_needed[] = {"chip", "loader_ver", "entry_471", "entry_loader", "output"};
-
+// The needed options are read in this order, which decides which one a "missing option" names.
 result<pack_job> job_from_options(const parsed_options& options) {
-  QV_TRY(check_needed_options(options, pack_needed));
   pack_job job;
-  job.in_chip_str = *options.value("chip");
-  job.in_verion_str = *options.value("loader_ver");
-  job.in_entry471 = options.values("entry_471");
+  job.in_chip_str = QV_TRY(options.required("chip"));
+  job.in_verion_str = QV_TRY(options.required("loader_ver"));
+  job.in_entry471 = QV_TRY(options.required_values("entry_471"));
+  job.in_loader_entry = QV_TRY(options.required_values("entry_loader"));
+  job.in_output = QV_TRY(options.required("output"));
   job.in_entry472 = options.values("entry_472");
-  job.in_loader_entry = options.values("entry_loader");
   job.need_create_head = options.has("create_head");
   job.in_rc4_flag = options.has("rc4_off") ? 1 : 0;
   job.in_471_rc4 = options.has("rc4_471_off") ? 1 : 0;
   job.keep_sec_cert = options.has("keep_cert");
   job.hash_type = options.value("hash_type").value_or("sha256");
-  job.in_output = *options.value("output");
   return job;
+}
+
+// The arguments after the command word name a job file when they are one argument whose last
+// component ends with ".ini" in any letter case; whether anything is there is asked next.
+bool is_job_file_invocation(command_args args) {
+  return args.size() == 1 && qv::ends_with_ignoring_case(utf8_from_path(path_from_utf8(args.front()).filename()), ".ini");
 }
 
 // Packs the job; the outcome says whether the digests of the ID blocks it created were all computed.
@@ -131,6 +135,6 @@ command_status run_pack(command_args args, command_io io) {
 
 }  // namespace
 
-const command_row pack_command{"pack", run_pack, nullptr, nullptr, {}, {}, nullptr, nullptr};
+const command_row pack_command{"pack", run_pack};
 
 }  // namespace ldr

@@ -1,5 +1,7 @@
 // ldrmux unpack: writes every stage of a loader image, deciphered, to a file of its own.
 #include "command.h"
+#include "command_checks.h"
+#include "file_command.h"
 #include "file_io.h"
 #include "file_names.h"
 #include "message_format.h"
@@ -16,14 +18,22 @@ constexpr option_def unpack_options[] = {
     {"output", arity::one, "output directory"},
 };
 constexpr parser_def unpack_parser{"ldrmux unpack", "unpack qv loader", true, unpack_options};
-constexpr const char* unpack_inputs[] = {"loader", "output"};
+
+struct unpack_request {
+  std::string loader;
+  std::string output;
+};
+
+result<unpack_request> read_request(const parsed_options& options) {
+  unpack_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("output"))};
+  QV_TRY(check_loader(request.loader, loader_use::read));
+  QV_TRY(check_path_exists(request.output));
+  return request;
+}
 
 result<void> unpack(const parsed_options& options, const line_sink& say, const line_sink& warn) {
-  const std::string loader = *options.value("loader");
-  std::string output = *options.value("output");
-  if (qv::probe_path(path_from_utf8(loader)).kind == qv::path_kind::directory) {
-    return fail(format_message(msg::LOADER_IS_DIRECTORY, escaped(loader).c_str()));
-  }
+  const auto [loader, given_output] = QV_TRY(read_request(options));
+  std::string output = given_output;
   if (qv::probe_path(path_from_utf8(output)).kind != qv::path_kind::directory) {
     return fail(format_message(msg::OUTPUT_NOT_DIRECTORY, escaped(output).c_str()));
   }
@@ -38,9 +48,12 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   return write_unpacked(source, plan, checking_step(loader), {dir, say, warn});
 }
 
+constexpr file_command unpack_shape{"unpack", unpack_parser, msg::UNPACK_START, unpack, msg::UNPACK_OK};
+
 }  // namespace
 
-const command_row unpack_command{
-    "unpack", nullptr, &unpack_parser, msg::UNPACK_START, unpack_inputs, unpack_inputs, unpack, msg::UNPACK_OK};
+const command_row unpack_command{"unpack", [](command_args args, command_io io) {
+                                   return run_file_command(unpack_shape, args, io);
+                                 }};
 
 }  // namespace ldr

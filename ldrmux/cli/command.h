@@ -1,6 +1,6 @@
 #pragma once
-// What every command shares: its arguments, its output streams, how it ended, and the shape of the
-// commands that work on files named by their options.
+// What every command shares: its arguments, its output streams, how it ended, and its row in the
+// command table.
 #include <ostream>
 #include <span>
 #include <string>
@@ -23,24 +23,11 @@ struct command_io {
 
 using command_args = std::span<const std::string>;
 
-struct parser_def;
-class parsed_options;
-
-// A command as a row of the command table. A command that works on the files its options name
-// runs in one shape: its options parsed, its start line, the check that every needed option was
-// given ("missing option --X") and that something exists at every path it must read ("X is not
-// existed"), its body (which says its lines on standard output and its warnings on standard
-// error), and then the body's failure or the ok line. Pack and info read their input
-// in ways of their own (a job file; a usage error for a missing loader) and have a `run` instead.
+// A command as a row of the command table: its word and the whole command, from its arguments
+// (after the word) to its status.
 struct command_row {
-  const char* word;  // compared with the first argument in lower case
-  command_status (*run)(command_args args, command_io io);  // the whole command, when it has a shape of its own
-  const parser_def* parser;
-  const char* start_line;
-  std::span<const char* const> needed;    // options without which nothing is done
-  std::span<const char* const> existing;  // options that name paths where something must exist
-  result<void> (*body)(const parsed_options& options, const line_sink& say, const line_sink& warn);
-  const char* ok_line;
+  const char* word;  // compared with the first argument in any letter case
+  command_status (*run)(command_args args, command_io io);
 };
 
 extern const command_row pack_command;
@@ -49,10 +36,6 @@ extern const command_row change_ver_command;
 extern const command_row ins_cert_command;
 extern const command_row del_cert_command;
 extern const command_row info_command;
-
-// Runs one command with the arguments after its word.
-command_status run_command(const command_row& command, command_args args, command_io io);
-
 
 // The dispatcher: picks the command from the first argument (the program name is not included).
 command_status run_ldrmux(command_args args, command_io io);

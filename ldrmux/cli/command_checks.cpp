@@ -6,13 +6,6 @@
 
 namespace ldr {
 
-result<void> check_needed_options(const parsed_options& options, std::span<const char* const> needed) {
-  for (const char* name : needed) {
-    if (!options.has(name)) return fail(format_message(msg::MISSING_OPTION, name));
-  }
-  return {};
-}
-
 result<void> check_path_exists(const std::string& path) {
   const auto probe = qv::probe_path(path_from_utf8(path));
   if (probe.kind == qv::path_kind::nothing) return fail(format_message(msg::NOT_EXISTED, escaped(path).c_str()));
@@ -23,8 +16,11 @@ result<void> check_path_exists(const std::string& path) {
   return {};
 }
 
-result<void> check_paths_exist(const parsed_options& options, std::span<const char* const> path_options) {
-  for (const char* name : path_options) QV_TRY(check_path_exists(*options.value(name)));
+result<void> check_loader(const std::string& path, loader_use use) {
+  QV_TRY(check_path_exists(path));
+  if (use == loader_use::read && qv::probe_path(path_from_utf8(path)).kind == qv::path_kind::directory) {
+    return fail(format_message(msg::LOADER_IS_DIRECTORY, escaped(path).c_str()));
+  }
   return {};
 }
 

@@ -1,20 +1,22 @@
 #pragma once
-// The first checks every command makes, before it touches a file: its needed options were given
-// and something exists at each path it was given.
-#include <span>
+// The first checks of the paths a command was given, before it opens anything: something exists
+// there, and a loader to read is no directory.
 #include <string>
 
 #include "ldr_types.h"
-#include "options.h"
 
 namespace ldr {
 
-// "missing option --X" for the first needed option that was not given.
-result<void> check_needed_options(const parsed_options& options, std::span<const char* const> needed);
-
-// "X is not existed" for the first of the options' paths at which nothing exists, "cannot reach X:
-// <reason>" for one the system refuses to look at (what is there is judged when it is opened).
-result<void> check_paths_exist(const parsed_options& options, std::span<const char* const> path_options);
+// "X is not existed" when nothing is at `path`, "cannot reach X: <reason>" when the system refuses
+// to look (what is there is judged when it is opened).
 result<void> check_path_exists(const std::string& path);
+
+// What a command does with a loader: reads it (unpack, info), or edits it in place (change_ver,
+// ins_cert, del_cert; their edit lock's open refuses a directory with its own message).
+enum class loader_use { read, edit };
+
+// The one check of a loader path every command that reads an image makes: it exists and, to be
+// read, is no directory ("X is a directory, not a loader").
+result<void> check_loader(const std::string& path, loader_use use);
 
 }  // namespace ldr

@@ -4,7 +4,6 @@
 
 #include "ascii_case.h"
 #include "command.h"
-#include "command_checks.h"
 #include "command_words.h"
 #include "message_format.h"
 #include "messages.h"
@@ -50,33 +49,15 @@ std::optional<command_status> answer_lost_user(const std::string& first, command
 
 }  // namespace
 
-command_status run_command(const command_row& command, command_args args, command_io io) {
-  if (command.run != nullptr) return command.run(args, io);
-  auto options = parse_options(*command.parser, args, io);
-  if (!options) return options.error();
-  say(io.out, command.start_line);
-  const auto done = [&]() -> result<void> {
-    QV_TRY(check_needed_options(*options, command.needed));
-    QV_TRY(check_paths_exist(*options, command.existing));
-    return command.body(*options, printing_to(io.out), warning_to(io.err, command.word));
-  }();
-  if (!done) {
-    report_failure(io, command.word, done.error());
-    return command_status::failed;
-  }
-  say(io.out, command.ok_line);
-  return command_status::finished;
-}
-
 command_status run_ldrmux(command_args args, command_io io) {
   if (args.empty()) {
     for (const char* line : msg::USAGE) say(io.out, line);
     return command_status::finished;
   }
-  if (const auto* command = command_named(args.front())) return run_command(*command, args.subspan(1), io);
+  if (const auto* command = command_named(args.front())) return command->run(args.subspan(1), io);
   if (const auto answered = answer_lost_user(args.front(), io)) return *answered;
   // Any other first argument is the start of a pack: a job file or pack options.
-  return run_command(pack_command, args, io);
+  return pack_command.run(args, io);
 }
 
 }  // namespace ldr

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ostream>
 
+#include "message_format.h"
 #include "messages.h"
 
 namespace ldr {
@@ -97,6 +98,16 @@ std::optional<std::string> parsed_options::value(const std::string& name) const 
 std::vector<std::string> parsed_options::values(const std::string& name) const {
   const auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>{} : it->second;
+}
+
+result<std::string> parsed_options::required(const std::string& name) const {
+  if (!has(name)) return fail(format_message(msg::MISSING_OPTION, name.c_str()));
+  return *value(name);
+}
+
+result<std::vector<std::string>> parsed_options::required_values(const std::string& name) const {
+  if (!has(name)) return fail(format_message(msg::MISSING_OPTION, name.c_str()));
+  return values(name);
 }
 
 command_status usage_error(const parser_def& parser, command_io io, const std::string& message) {

@@ -37,6 +37,10 @@ class parsed_options {
   std::optional<std::string> value(const std::string& name) const;
   // The values of a one-or-more option (empty when absent).
   std::vector<std::string> values(const std::string& name) const;
+  // The value or values of an option without which the command does nothing: "missing option
+  // --NAME" when it was not given. A command reads its needed options in the order it names them.
+  result<std::string> required(const std::string& name) const;
+  result<std::vector<std::string>> required_values(const std::string& name) const;
 
  private:
   friend std::expected<parsed_options, command_status> parse_options(const parser_def&, command_args,

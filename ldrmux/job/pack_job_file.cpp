@@ -45,10 +45,6 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
 
 }  // namespace
 
-bool is_job_file_invocation(std::span<const std::string> args) {
-  return args.size() == 1 && qv::ends_with_ignoring_case(utf8_from_path(path_from_utf8(args.front()).filename()), ".ini");
-}
-
 // The keys are read in a fixed order and the first failure ends the reading, so which section or
 // key a failure names depends on this order: every count comes before any path.
 result<pack_job> pack_job_from_ini(const ini_reader& ini) {

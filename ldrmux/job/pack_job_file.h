@@ -9,11 +9,6 @@
 
 namespace ldr {
 
-// True when the arguments after the command word name a job file: exactly one argument whose
-// last component ends with ".ini" in any letter case (whether anything is there is the caller's
-// next question).
-bool is_job_file_invocation(std::span<const std::string> args);
-
 // The pack job a job file describes (input_from_ini set). On failure the error is the reader's
 // text naming the missing section or key or the faulty value; the caller wraps it in "read ini
 // exception,%s!".

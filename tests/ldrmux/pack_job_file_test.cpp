@@ -224,30 +224,5 @@ TEST_F(PackJobFile, FileThatCannotBeOpenedReadsAsEmpty) {
   EXPECT_EQ(job.error().message, "no section [CHIP_NAME]");
 }
 
-TEST_F(PackJobFile, RecognisesAJobFileArgument) {
-  for (const char* name : {"BUILD.INI", "build.ini.bak", "job.Ini", "ini"}) {
-    write_bytes(dir_ / name, {});
-  }
-  fs::create_directory(dir_ / "stages.ini");
-  const auto path = [&](const char* name) { return (dir_ / name).string(); };
-  const struct {
-    std::vector<std::string> args;
-    bool job_file;
-  } cases[] = {
-      {{path("BUILD.INI")}, true},
-      {{path("job.Ini")}, true},
-      {{path("stages.ini")}, true},
-      {{path("build.ini.bak")}, false},
-      {{path("ini")}, false},
-      {{path("missing.ini")}, true},
-      {{path("BUILD.INI"), path("job.Ini")}, false},
-      {{}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    EXPECT_EQ(is_job_file_invocation(c.args), c.job_file);
-  }
-}
-
 }  // namespace
 }  // namespace ldr::test
