@@ -17,7 +17,9 @@ mkdir out stages
 
 export LC_ALL=C
 all_files="OTHER.INI job.ini loader.img notes.txt out stages"
-pack_options="--chip --create_head --entry_471 --entry_472 --entry_loader --hash_type --help --keep_cert --loader_ver --output --rc4_471_off --rc4_off --version"
+# pack's options as the completion's own table lists them (option_lists_test.sh checks that table
+# against the program's --help)
+pack_options=$(_ldrmux_options pack | tr ' ' '\n' | cut -d: -f1 | sort | xargs)
 fail=0
 
 # check "COMMAND LINE" "EXPECTED": the cursor is at the end of the line (a trailing blank starts
