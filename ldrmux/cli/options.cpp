@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ostream>
 
+#include "ascii_case.h"
 #include "message_format.h"
 #include "messages.h"
 
@@ -22,9 +23,7 @@ std::string metavar(const option_def& option) {
     for (std::size_t i = 0; i < option.choices.size(); ++i) text += (i ? "," : "") + std::string(option.choices[i]);
     return text + "}";
   }
-  std::string upper = option.name;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  return upper;
+  return qv::ascii_upper(option.name);
 }
 
 std::string invocation(const option_def& option) {

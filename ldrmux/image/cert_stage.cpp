@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_case.h"
 #include "cipher.h"
 #include "image_format.h"
 #include "message_format.h"
@@ -172,9 +173,7 @@ result<found_flashhead> locate_flashhead(const image_reader& image) {
 }  // namespace
 
 bool is_flashhead_name(const std::string& name) {
-  static constexpr std::string_view wanted = "flashhead";
-  return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return qv::equals_ignoring_case(name, "flashhead");
 }
 
 bool has_cert_tag(std::span<const std::uint8_t> bytes) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "ascii_case.h"
 #include "message_format.h"
 #include "messages.h"
 
@@ -20,11 +21,7 @@ constexpr std::array<family, 10> family_table{{
     {"puti", 0x51}, {"ru", 0x60}, {"rux", 0x61}, {"sa", 0x70}, {"te", 0x80},
 }};
 
-std::string ascii_lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-  return text;
-}
+using qv::ascii_lower;
 
 bool is_ascii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

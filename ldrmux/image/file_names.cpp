@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "ascii_case.h"
 #include "message_text.h"
 
 namespace ldr {
@@ -18,9 +19,8 @@ constexpr std::array<std::string_view, 24> WINDOWS_DEVICE_NAMES = {
 
 bool is_windows_device_name(std::string_view name) {
   // The device part is what comes before the first dot, trailing blanks ignored, in any letter case.
-  std::string base(name.substr(0, name.find('.')));
+  std::string base = qv::ascii_upper(std::string(name.substr(0, name.find('.'))));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  std::transform(base.begin(), base.end(), base.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return std::find(WINDOWS_DEVICE_NAMES.begin(), WINDOWS_DEVICE_NAMES.end(), base) != WINDOWS_DEVICE_NAMES.end();
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "ascii_case.h"
 #include "image_format.h"
 #include "le_codec.h"
 #include "messages.h"
@@ -126,11 +127,8 @@ idb_contents decode_idb(std::span<const std::uint8_t, IDB_SIZE> block) {
 }
 
 digest_kind digest_kind_of(const std::string& hash_type) {
-  std::string lower = hash_type;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-  if (lower == "sha256") return digest_kind::sha256;
-  if (lower == "sha512") return digest_kind::sha512;
+  if (qv::equals_ignoring_case(hash_type, "sha256")) return digest_kind::sha256;
+  if (qv::equals_ignoring_case(hash_type, "sha512")) return digest_kind::sha512;
   return digest_kind::none;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The fixed message texts of ldrmux, shared by the commands and their tests.
 // Texts with conversions are printf formats.
+#include "qv_version.h"
 
 namespace ldr::msg {
 
@@ -20,7 +21,7 @@ inline constexpr const char* COMMAND_LIST =
     "options, 'man ldrmux' the whole manual";
 inline constexpr const char* DID_YOU_MEAN = "ldrmux: error: unknown command '%s', did you mean %s?";
 inline constexpr const char* JOB_FILE_MISSING = "job file %s does not exist";
-inline constexpr const char* VERSION_SUFFIX = " v1.32";
+inline constexpr const char* VERSION_SUFFIX = " v" QV_VERSION;
 
 // image checks
 inline constexpr const char* TAG_INVALID = "loader tag is invalid";

@@ -4,6 +4,7 @@
 #include <map>
 #include <numeric>
 
+#include "ascii_case.h"
 #include "message_format.h"
 #include "messages.h"
 
@@ -15,10 +16,7 @@ namespace {
 // loses the warning, never a file outside the directory).
 std::string name_key(const std::string& file_name, name_rules rules) {
   if (rules == name_rules::posix) return file_name;
-  std::string key = file_name;
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return key;
+  return qv::ascii_lower(file_name);
 }
 
 std::string entry_text(const std::string& stage_name, std::size_t index) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "ascii_case.h"
 #include "job_text.h"
 #include "message_format.h"
 
@@ -39,13 +40,7 @@ std::size_t key_separator(std::string_view line) {
 }
 
 // Key names compare in ASCII letter case only, whatever the locale.
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
+std::string lower(std::string_view text) { return qv::ascii_lower(std::string(text)); }
 
 // The text a line at a time, without copying it. Lines end at "\r\n", "\n" or "\r", so files from
 // any system read alike. Both ends are found with a search for one character, and the next line
