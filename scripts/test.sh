@@ -28,11 +28,11 @@ if [ "$(id -u)" = 0 ]; then
   echo "== the file contract's cases as the user nobody"
   as_nobody=$(mktemp -d)
   mkdir "$as_nobody/tests"
-  cp build-test/tests/ldrmux_tests "$as_nobody/tests/"
+  cp build-test/tests/ldrmux_cli_tests "$as_nobody/tests/"
   cp -rP build-test/lib "$as_nobody/lib"  # the module, found relative to the tests
   chmod -R a+rX "$as_nobody"
   (cd /tmp && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    "$as_nobody/tests/ldrmux_tests" --gtest_filter='FileContract.*:FileContractEdges*:MessageText.*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
+    "$as_nobody/tests/ldrmux_cli_tests" --gtest_filter='FileContract.*:FileContractEdges*' --gtest_brief=1) || { rm -rf "$as_nobody"; exit 1; }
   rm -rf "$as_nobody"
 fi
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "command.h"
+#include "command_runs.h"
 #include "file_io.h"
 #include "image_builder.h"
 #include "temp_dir.h"

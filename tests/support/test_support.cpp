@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace ldr::test {
 
@@ -25,20 +24,6 @@ byte_vector pattern(std::size_t size, std::uint8_t seed) {
   std::minstd_rand gen(seed + 1u);
   for (auto& b : data) b = static_cast<std::uint8_t>(gen());
   return data;
-}
-
-std::vector<std::string> run_result::lines() const {
-  std::vector<std::string> result;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
-run_result run(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const auto status = run_ldrmux(args, {out, err});
-  return {status, out.str(), err.str()};
 }
 
 std::uint32_t u32_at(const byte_vector& data, std::size_t offset) {

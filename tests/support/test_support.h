@@ -1,12 +1,11 @@
 #pragma once
-// Shared test helpers: a temporary directory per test, files from text or byte_vector, and running
-// ldrmux in-process with its output captured.
+// Shared test helpers: a temporary directory per test, files from byte_vector, patterns of bytes
+// and little-endian reads.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "command.h"
 #include "temp_dir.h"
 
 namespace ldr::test {
@@ -20,16 +19,6 @@ void write_bytes(const fs::path& path, const byte_vector& data);
 byte_vector read_bytes(const fs::path& path);
 // `size` byte_vector of a recognisable pattern that differs with `seed`.
 byte_vector pattern(std::size_t size, std::uint8_t seed);
-
-struct run_result {
-  command_status status;
-  std::string out;
-  std::string err;
-  std::vector<std::string> lines() const;  // `out` split into lines
-};
-
-// Runs ldrmux in-process with the arguments after the program name.
-run_result run(const std::vector<std::string>& args);
 
 // Little-endian reads from a byte buffer.
 std::uint32_t u32_at(const byte_vector& data, std::size_t offset);

@@ -56,14 +56,46 @@ TEST(LayoutCheck, ListsEveryProblemOfTheVisiblePartitions) {
        {Part("", 0, 1), Part("misc", 1, 1), Part("my data", 2, 1), Part("misc", 3, 1), Part("x\ty", 4, 1),
         Part("misc", 5, 1)},
        {One(Kind::EmptyName, 0, ""), Pair(Kind::DuplicateName, 1, "misc", 3, "misc"),
-        Pair(Kind::DuplicateName, 1, "misc", 5, "misc"), One(Kind::WhiteSpaceInName, 2, "my data"),
-        One(Kind::WhiteSpaceInName, 4, "x\ty")}},
+        Pair(Kind::DuplicateName, 1, "misc", 5, "misc"), One(Kind::NameBreaksList, 2, "my data"),
+        One(Kind::NameBreaksList, 4, "x\ty")}},
       {"a name shared with a hidden row only", {Part("misc", 0, 1, true), Part("misc", 1, 1)}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckLayout(c.records), c.problems);
   }
+}
+
+// The kernel's reading of a name ends at a byte it reads as white space (0x85 and 0xA0 too, which
+// UTF-8 characters hold), at ")" and at '"'; other characters of the list are the name's.
+TEST(LayoutCheck, NamesTheKernelEndsEarlyBreakTheList) {
+  const struct {
+    const char* name;
+    bool breaks;
+  } cases[] = {
+      {"学习", true},          // 习 is E4 B9 A0
+      {"à", true},             // C3 A0
+      {"\xC2\xA0x", true},     // U+00A0
+      {"Å", true},             // C3 85
+      {"a)b", true},
+      {"a\"b", true},
+      {"a\tb", true},
+      {"a\vb", true},
+      {"名字", false},
+      {"userdata:grow", false},
+      {"a,b", false},
+      {"a;b", false},
+      {"a(b", false},
+      {"a@b", false},
+      {"Partition_000", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LayoutProblem> expected =
+        c.breaks ? std::vector<LayoutProblem>{One(Kind::NameBreaksList, 0, c.name)} : std::vector<LayoutProblem>{};
+    EXPECT_EQ(CheckLayout({Part(c.name, 0, 1)}), expected);
+  }
+  EXPECT_TRUE(RefusedByKernel(Kind::NameBreaksList));
 }
 
 TEST(LayoutCheck, TheExampleParameterFileHasNoProblem) {

@@ -34,6 +34,20 @@ TEST(CmdlinePattern, FindsTheListAfterTheDevicePartAndKeepsTheTail) {
       {"XCMDLINE:mtdparts=dev:a", std::nullopt, ""},
       {"# CMDLINE:mtdparts=dev:a", std::nullopt, ""},
       {"CMDLINEmtdparts:", "", ""},
+      // The list ends where the kernel's ends: after any complete entry, before another argument.
+      {"CMDLINE:mtdparts=d:0x800@0(a),0x10(b) quiet", "0x800@0(a),0x10(b)", " quiet"},
+      {"CMDLINE:mtdparts=d:0x800@0(a),-(b) rootwait", "0x800@0(a),-(b)", " rootwait"},
+      {"CMDLINE:mtdparts=d:0x800(boot)ro quiet", "0x800(boot)ro", " quiet"},
+      {"CMDLINE:mtdparts=d:0x800,0x400@0x1000 quiet", "0x800,0x400@0x1000", " quiet"},
+      {"CMDLINE:mtdparts=d:0x800 ro", "0x800", " ro"},
+      // Another device's list after ";" is kept; a ";" inside a name is the name's.
+      {"CMDLINE:mtdparts=d:0x1@0(a);e:0x2@0(b) quiet", "0x1@0(a)", ";e:0x2@0(b) quiet"},
+      {"CMDLINE:mtdparts=d:0x1@0(a;b) quiet", "0x1@0(a;b)", " quiet"},
+      // Blanks between a size or offset and the "@" or "(" that goes on with it stay in the entry.
+      {"CMDLINE:mtdparts=d:0x800 @0x800(a) quiet", "0x800 @0x800(a)", " quiet"},
+      {"CMDLINE:mtdparts=d:0x800@0x800 (a) quiet", "0x800@0x800 (a)", " quiet"},
+      {"CMDLINE:mtdparts=d:- (a)", "- (a)", ""},
+      {"CMDLINE:mtdparts=d:0x800@0x800 quiet", "0x800@0x800", " quiet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -80,6 +94,82 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
   }
 }
 
+// Every form the kernel reads: an offset, a name and the flags may each be left out.
+TEST(EntryPattern, ReadsEveryFormOfTheKernel) {
+  constexpr PartitionFlags NONE{};
+  constexpr PartitionFlags RO{true, false, false};
+  const struct {
+    const char* piece;
+    const char* size;
+    std::optional<std::string_view> offset;
+    std::optional<std::string_view> name;
+    PartitionFlags flags;
+  } cases[] = {
+      {"0x800(misc)", "0x800", std::nullopt, "misc", NONE},
+      {"-(userdata)", "-", std::nullopt, "userdata", NONE},
+      {"0x10@0x20", "0x10", "0x20", std::nullopt, NONE},
+      {"0x10", "0x10", std::nullopt, std::nullopt, NONE},
+      {"-", "-", std::nullopt, std::nullopt, NONE},
+      {"0x800@0x800(boot)ro", "0x800", "0x800", "boot", RO},
+      {"0x800(boot)rolkslc", "0x800", std::nullopt, "boot", PartitionFlags{true, true, true}},
+      {"0x800(boot)lkslc", "0x800", std::nullopt, "boot", PartitionFlags{false, true, true}},
+      {"0x800(boot)slc", "0x800", std::nullopt, "boot", PartitionFlags{false, false, true}},
+      {"0x800ro", "0x800", std::nullopt, std::nullopt, RO},
+      {"-@0x1000lk", "-", "0x1000", std::nullopt, PartitionFlags{false, true, false}},
+      {"1M(a)", "1M", std::nullopt, "a", NONE},
+      {"2g@1k(a)", "2g", "1k", "a", NONE},
+      {"0x800(ro)", "0x800", std::nullopt, "ro", NONE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piece);
+    const auto entry = MatchEntry(c.piece);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->size, c.size);
+    EXPECT_EQ(entry->offset, c.offset);
+    EXPECT_EQ(entry->name, c.name);
+    EXPECT_EQ(entry->flags, c.flags);
+  }
+}
+
+// What the kernel cannot read either stays out of the list: no size, flags out of order or
+// unknown, no closing ")", numbers that are none.
+TEST(EntryPattern, PiecesOfOtherFormsAreNoEntries) {
+  for (const char* piece : {"(boot)", "(boot)ro", "0x800(boot)slcro", "0x800(boot)rw", "0x800(boot", "misc",
+                            "1@2@3", "0x80Q(misc)", "1 K(a)", "010(a)", "0x800(a)b", "-1(a)", "@0x800", "ro"}) {
+    SCOPED_TRACE(piece);
+    EXPECT_FALSE(MatchEntry(piece));
+  }
+}
+
+// Integer text, with the kernel's size suffixes right after the last digit.
+TEST(KernelNumber, IntegerTextWithSizeSuffixes) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {"0x800", 0x800},
+      {"1K", 1024},
+      {"1k", 1024},
+      {"2M", 2 * MB},
+      {"3m", 3 * MB},
+      {"1G", 1024 * MB},
+      {"0x10M", 16 * MB},
+      {" 4M ", 4 * MB},
+      {"1_024K", 1024 * KB},
+      {"0x1E", 0x1E},  // a hexadecimal digit, not a suffix
+      {"4 M", std::nullopt},
+      {"M", std::nullopt},
+      {"1T", std::nullopt},
+      {"010K", std::nullopt},
+      {"8589934592G", std::nullopt},
+      {"-1K", -1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseKernelNumber(c.text), c.value);
+  }
+}
+
 TEST(PartitionList, EntriesBecomeRecordsWithHiddenGapRecords) {
   const struct {
     const char* list;
@@ -105,6 +195,72 @@ TEST(PartitionList, EntriesBecomeRecordsWithHiddenGapRecords) {
     const auto table = ParsePartitionList(c.list);
     ASSERT_TRUE(table) << table.error().full_text();
     EXPECT_EQ(table->records, c.records);
+  }
+}
+
+// An entry without an offset starts where the kernel puts it, at the end of the entry before (the
+// first at 0); one without a name gets the kernel's name for its place in the list.
+TEST(PartitionList, EntriesAreReadAsTheKernelPlacesAndNamesThem) {
+  constexpr PartitionFlags RO{true, false, false};
+  const struct {
+    const char* list;
+    std::vector<PartitionRecord> records;
+  } cases[] = {
+      {"0x800(a),0x400(b),-(c)",
+       {{"a", 0, MB, false}, {"b", MB, 512 * KB, false}, {"c", MB + 512 * KB, GROW_SIZE, false}}},
+      {"0x800@0x800(uboot),0x800(misc),-(userdata)",
+       {{"uboot", MB, MB, false}, {"misc", 2 * MB, MB, false}, {"userdata", 3 * MB, GROW_SIZE, false}}},
+      {"0x800@0x800(a),0x400,0x400(b)",
+       {{"a", MB, MB, false}, {"Partition_001", 2 * MB, 512 * KB, false}, {"b", 2 * MB + 512 * KB, 512 * KB, false}}},
+      {"0x800(boot)ro,0x800(data)lkslc",
+       {{"boot", 0, MB, false, RO}, {"data", MB, MB, false, PartitionFlags{false, true, true}}}},
+      {"0x800@0x1000(a),0x400@0x800(b),0x400(c)",
+       {{"a", 2 * MB, MB, false}, {"b", MB, 512 * KB, false}, {"c", MB + 512 * KB, 512 * KB, false}}},
+      // Numbers count sectors, suffixes included.
+      {"1K(a),2K(b)", {{"a", 512 * KB, 512 * KB, false}, {"b", 512 * KB, MB, false}}},
+      // The kernel refuses an entry after a grow partition; here it starts where that one does.
+      {"-(all),0x800(b)", {{"all", 0, GROW_SIZE, false}, {"b", 0, MB, false}}},
+      // A gap before an entry that has its offset again.
+      {"0x400(a),0x400@0x800(b)", {{"a", 0, 512 * KB, false}, {"", 512 * KB, 512 * KB, true}, {"b", MB, 512 * KB, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const auto table = ParsePartitionList(c.list);
+    ASSERT_TRUE(table) << table.error().full_text();
+    EXPECT_EQ(table->records, c.records);
+    EXPECT_TRUE(table->dropped_pieces.empty());
+  }
+}
+
+// This reading passes over blanks and empty pieces where the kernel stops: it is told where.
+TEST(PartitionList, SaysWhereTheKernelStopsReadingBeforeIt) {
+  using Cause = KernelStop::Cause;
+  const struct {
+    const char* list;
+    std::optional<Cause> cause;
+    std::size_t piece;
+  } cases[] = {
+      {"0x400@0x800(a),0x400@0xc00(b)", std::nullopt, 0},
+      {"0x800@0x800(my part)", std::nullopt, 0},  // white space inside a name is the name's problem
+      {"", std::nullopt, 0},                      // no partition at all is the layout's problem
+      {"0x400@0x800(a), 0x400@0xc00(b)", Cause::BlankCutsEntry, 1},
+      {"0x400@0x800(a),0x400 @0xc00(b)", Cause::BlankEndsList, 1},
+      {"0x800@0x800 (a)", Cause::BlankEndsList, 0},
+      {"0x800@ 0x800(a)", Cause::BlankCutsEntry, 0},
+      {"0x800@0x800(a) ,0x1(b)", Cause::BlankEndsList, 0},
+      {"0x1@0(a),\xC2\xA0" "0x1@0x1(b)", Cause::BlankCutsEntry, 1},  // U+00A0 holds the byte 0xA0
+      {"0x400@0x800(a),,0x1(b)", Cause::EmptyEntry, 1},
+      {"0x400@0x800(a),", Cause::EmptyEntry, 1},
+      {",0x400@0x800(a)", Cause::EmptyEntry, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const auto table = ParsePartitionList(c.list);
+    ASSERT_TRUE(table) << table.error().full_text();
+    ASSERT_EQ(table->kernel_stop.has_value(), c.cause.has_value());
+    if (!c.cause) continue;
+    EXPECT_EQ(table->kernel_stop->cause, *c.cause);
+    EXPECT_EQ(table->kernel_stop->piece, c.piece);
   }
 }
 
@@ -146,6 +302,12 @@ TEST(PartitionList, EntriesAreWrittenWithEightUpperCaseHexDigitsOfSectors) {
   EXPECT_EQ(PartitionListText({{"a", 0, 512 * KB, false}, {"b", 512 * KB, MB, false}}),
             "0x00000400@0x00000000(a),0x00000800@0x00000400(b)");
   EXPECT_EQ(PartitionListText({}), "");
+}
+
+TEST(PartitionList, FlagsAreWrittenAfterTheNameInTheKernelsOrder) {
+  EXPECT_EQ(EntryText({"boot", MB, MB, false, PartitionFlags{true, true, true}}), "0x00000800@0x00000800(boot)rolkslc");
+  EXPECT_EQ(EntryText({"data", 0, GROW_SIZE, false, PartitionFlags{false, true, false}}), "-@0x00000000(data)lk");
+  EXPECT_EQ(EntryText({"cfg", 0, MB, false, PartitionFlags{true, false, true}}), "0x00000800@0x00000000(cfg)roslc");
 }
 
 }  // namespace

@@ -75,8 +75,16 @@ TEST(ParameterText, OnlyTheFirstMatchingLineIsRead) {
   }
 }
 
-// Blanks may stand anywhere around an entry's numbers; only a run of blanks right after an
-// entry's ")" that no "," follows ends the list. Each line is read, then saved without edits.
+TEST(ParameterText, TheListOfTheFirstMatchingLineOrNone) {
+  EXPECT_EQ(PartitionListOf("A:1\nCMDLINE:mtdparts=d:0x1@0x0(a) quiet\nCMDLINE:mtdparts=d:b\n"), "0x1@0x0(a)");
+  EXPECT_EQ(PartitionListOf("CMDLINE:mtdparts=d:\n"), "");
+  EXPECT_EQ(PartitionListOf("CMDLINE: quiet\nA:1\n"), std::nullopt);
+  EXPECT_EQ(PartitionListOf(""), std::nullopt);
+}
+
+// Blanks may stand anywhere around an entry's numbers; only a run of blanks after a complete entry
+// that no "," (nor an "@" or "(" that goes on with it) follows ends the list. Each line is read,
+// then saved without edits.
 TEST(ParameterText, BlanksInsideEntriesLoseNoEntry) {
   const struct {
     const char* name;
@@ -121,6 +129,48 @@ TEST(ParameterText, BlanksInsideEntriesLoseNoEntry) {
       if (!record.hide) visible.push_back(record);
     }
     EXPECT_EQ(RewriteParameterText(line, visible), "CMDLINE:mtdparts=d:" + c.saved + "\n");
+  }
+}
+
+// Entries without offsets, names or with flags are read as the kernel reads them and saved with
+// their offsets and names written out and their flags after the name; every kernel argument after
+// the list stays. The saved line reads back into the same partitions.
+TEST(ParameterText, KernelFormsAreKeptWithEveryArgumentAfterTheList) {
+  const struct {
+    const char* name;
+    std::string list;   // after "CMDLINE:mtdparts=d:"
+    std::string saved;  // the list and the tail after a save without edits
+  } cases[] = {
+      {"a piece without an offset before an argument", "0x800@0x800(a),0x10(b) quiet",
+       "0x00000800@0x00000800(a),0x00000010@0x00001000(b) quiet"},
+      {"a grow piece without an offset", "0x800(misc),-(userdata) rootwait",
+       "0x00000800@0x00000000(misc),-@0x00000800(userdata:grow) rootwait"},
+      {"flags", "0x800@0x800(boot)ro,0x400(cfg)lkslc quiet",
+       "0x00000800@0x00000800(boot)ro,0x00000400@0x00001000(cfg)lkslc quiet"},
+      {"a piece without a name", "0x800@0x800(a),0x400 console=ttyS2",
+       "0x00000800@0x00000800(a),0x00000400@0x00001000(Partition_001) console=ttyS2"},
+      {"size suffixes", "1M(big),4K(small)", "0x00100000@0x00000000(big),0x00001000@0x00100000(small)"},
+      {"another device's list", "0x1@0(a);e:0x2@0(b) quiet", "0x00000001@0x00000000(a);e:0x2@0(b) quiet"},
+      {"an argument after a flag", "0x800(boot)ro quiet", "0x00000800@0x00000000(boot)ro quiet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = "CMDLINE:mtdparts=d:" + c.list;
+    const auto table = ParseParameterText(line + "\n");
+    ASSERT_TRUE(table) << table.error().full_text();
+    EXPECT_TRUE(table->dropped_pieces.empty());
+    // What the window shows and saves: the rows read back into records.
+    const auto shown = RowsToRecords(RecordsToRows(table->records));
+    ASSERT_TRUE(shown) << shown.error().full_text();
+    std::vector<PartitionRecord> visible;
+    for (const auto& record : *shown) {
+      if (!record.hide) visible.push_back(record);
+    }
+    const std::string saved = RewriteParameterText(line, visible);
+    EXPECT_EQ(saved, "CMDLINE:mtdparts=d:" + c.saved + "\n");
+    const auto reloaded = ParseParameterText(saved);
+    ASSERT_TRUE(reloaded) << reloaded.error().full_text();
+    EXPECT_EQ(reloaded->records, *shown);
   }
 }
 
@@ -208,6 +258,19 @@ TEST_F(ParameterFileTest, SaveWritesVisibleRowsAndReturnsEverySnapshotRecord) {
   for (auto& row : all_hidden) row.item_data = HIDE_MAGIC;
   ASSERT_TRUE(SaveParameterFile(Parameter(), all_hidden));
   EXPECT_EQ(ReadText(Parameter()), "CMDLINE:mtdparts=dev:\n");
+}
+
+TEST_F(ParameterFileTest, FlagsAndPlacedEntriesSurviveLoadThenSave) {
+  WriteText(Parameter(), "CMDLINE:console=ttyS2 mtdparts=dev:0x800@0x800(uboot)ro,0x800(misc)lk,-(userdata) quiet\n");
+  EXPECT_EQ(LoadAndSave(),
+            "CMDLINE:console=ttyS2 mtdparts=dev:0x00000800@0x00000800(uboot)ro,0x00000800@0x00001000(misc)lk,"
+            "-@0x00001800(userdata:grow) quiet\n");
+  const auto table = LoadParameterFile(Parameter());
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->records.size(), 3u);
+  EXPECT_EQ(table->records[0].flags, (PartitionFlags{true, false, false}));
+  EXPECT_EQ(table->records[1].flags, (PartitionFlags{false, true, false}));
+  ExpectOnlyTheParameterFile();
 }
 
 TEST_F(ParameterFileTest, AFailedSaveLeavesTheParameterFileUntouched) {

@@ -91,6 +91,13 @@ TEST_F(ThreeRows, UnusableSizesAndNamesAreRefused) {
       {"my misc", "4", SizeUnit::MB, EditError::InvalidName},
       {"misc\t", "8", SizeUnit::MB, EditError::InvalidName},
       {" misc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"mi;sc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"mi\"sc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"mi\vsc", "4", SizeUnit::MB, EditError::InvalidName},
+      {"学习", "4", SizeUnit::MB, EditError::InvalidName},
+      {"à", "8", SizeUnit::MB, EditError::InvalidName},
+      {"Å", "4", SizeUnit::MB, EditError::InvalidName},
+      {"\xC2\xA0", "4", SizeUnit::MB, EditError::InvalidName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " / " + c.size);
@@ -101,6 +108,59 @@ TEST_F(ThreeRows, UnusableSizesAndNamesAreRefused) {
   }
   EXPECT_TRUE(CheckName(""));
   EXPECT_TRUE(CheckName("userdata:grow"));
+  EXPECT_TRUE(CheckName("名字"));
+  EXPECT_TRUE(CheckName("Partition_000"));
+}
+
+// A character outside ASCII that holds a byte the kernel reads as white space is named, so that
+// the user sees which one to replace.
+TEST(NameCheck, SaysWhichCharacterTheKernelSplitsAt) {
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"学习", "\"习\" (U+4E60): the kernel splits its command line at its byte 0xA0"},
+      {"voilà", "\"à\" (U+00E0): the kernel splits its command line at its byte 0xA0"},
+      {"Åse", "\"Å\" (U+00C5): the kernel splits its command line at its byte 0x85"},
+      {"a\xA0", "the byte 0xA0: the kernel splits its command line at its byte 0xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto checked = CheckName(c.name);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().error, EditError::InvalidName);
+    EXPECT_EQ(checked.error().reason, std::string("a partition name cannot contain ") + c.said);
+  }
+}
+
+// The flags have no column: they go with their row through every edit, and back into records.
+TEST(FlagsOfRows, StayWithTheirPartitionThroughEveryEdit) {
+  constexpr PartitionFlags RO{true, false, false};
+  constexpr PartitionFlags LK_SLC{false, true, true};
+  const auto rows = RecordsToRows({{"boot", 0, 4 * MB, false, RO}, {"misc", 4 * MB, 4 * MB, false, LK_SLC},
+                                   {"data", 8 * MB, GROW_SIZE, false, RO}});
+  const auto flags_of = [](const std::vector<PartitionRow>& edited) {
+    std::vector<PartitionFlags> flags;
+    const auto records = RowsToRecords(edited);
+    EXPECT_TRUE(records);
+    if (records) {
+      for (const auto& record : *records) flags.push_back(record.flags);
+    }
+    return flags;
+  };
+  const auto renamed = ModifyPartition(rows, 1, "settings", "4", SizeUnit::MB);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(flags_of(renamed->rows), (std::vector<PartitionFlags>{RO, LK_SLC, RO}));
+  const auto resized = ModifyPartition(rows, 0, "boot", "2", SizeUnit::MB);
+  ASSERT_TRUE(resized);
+  ASSERT_EQ(resized->kind, ModifyKind::Resized);
+  EXPECT_EQ(flags_of(resized->rows), (std::vector<PartitionFlags>{RO, LK_SLC, RO}));
+  const auto deleted = DeletePartition(rows, 0);
+  ASSERT_TRUE(deleted);
+  EXPECT_EQ(flags_of(*deleted), (std::vector<PartitionFlags>{LK_SLC, RO}));
+  const auto inserted = InsertForward(rows, 1);
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(flags_of(inserted->rows), (std::vector<PartitionFlags>{RO, PartitionFlags{}, LK_SLC, RO}));
 }
 
 TEST_F(ThreeRows, KbSizesAndExactSizesOfOtherRowsAreLaidOutExactly) {

@@ -1,8 +1,12 @@
-// The check before a save: a layout with problems is written only when the user answers Yes.
+// The check before a save: a layout with problems is written only when the user answers Yes; the
+// warning puts first what makes the kernel refuse the whole list.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
 
 #include "frame_fixture.h"
 
@@ -52,9 +56,11 @@ TEST_F(SaveCheckTest, NoSavesNothingAndLeavesEveryStateYesSaves) {
   frame_->answer_yes = false;
   Click(frame_->m_button_save);
   const std::string warning =
-      "The partition list has these problems:\n"
+      "The kernel would refuse the whole partition list, and the board would start with no partitions:\n"
       "Row 1 \"No_Name\" has size 0\n"
       "Row 4 \"userdata:grow\" takes the rest of the device but is not the last visible partition\n"
+      "\n"
+      "The kernel would accept these, but the partitions may not be what you expect:\n"
       "Rows 4 \"userdata:grow\" and 5 \"No_Name\" overlap\n"
       "Rows 1 and 5 are both named \"No_Name\"\n"
       "\n"
@@ -97,8 +103,127 @@ TEST_F(SaveCheckTest, TheWarningSpeaksChinese) {
   }
   frame_->answer_yes = false;
   Click(frame_->m_button_save);
-  EXPECT_EQ(Questions(), std::vector<std::string>{"分区表有以下问题:\n没有可见的分区: 分区表将为空\n\n仍然保存吗?"});
+  EXPECT_EQ(Questions(), std::vector<std::string>{"内核将拒绝整个分区表, 开发板启动后将没有任何分区:\n"
+                                                  "没有可见的分区: 分区表将为空\n\n仍然保存吗?"});
   EXPECT_EQ(ReadText(file), THREE_PARTITIONS);
+}
+
+TEST_F(SaveCheckTest, ProblemsForWhichTheKernelRefusesTheListComeFirst) {
+  const std::string refused =
+      "The kernel would refuse the whole partition list, and the board would start with no partitions:\n";
+  const std::string accepted = "The kernel would accept these, but the partitions may not be what you expect:\n";
+  const struct {
+    const char* name;
+    const char* partitions;
+    std::string warning;
+  } cases[] = {
+      {"refused only", "0x0@0x800(a),0x800@0x800(b)", refused + "Row 1 \"a\" has size 0\n\nSave anyway?"},
+      {"accepted only", "0x800@0x800(a),0x800@0xC00(b)",
+       accepted + "Rows 1 \"a\" and 2 \"b\" overlap\n\nSave anyway?"},
+      // A name the kernel ends early is checked after the kinds it accepts, and still leads.
+      {"both", "0x800@0x800(a),0x800@0x1000(my data),0x800@0x1000(a)",
+       refused + "Row 2 \"my data\": the name contains white space, \")\" or a quotation mark\n\n" + accepted +
+           "Rows 2 \"my data\" and 3 \"a\" overlap\nRows 1 and 3 are both named \"a\"\n\nSave anyway?"},
+  };
+  StartEnglishFrame();
+  frame_->answer_yes = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = data_dir_ / "parameter.txt";
+    const std::string text = std::string("CMDLINE:mtdparts=qv-emmc:") + c.partitions + "\n";
+    WriteText(file, text);
+    Load(file);
+    Select(0);
+    RunMenu(frame_->m_mm_hide);
+    RunMenu(frame_->m_mm_show);  // changed, with the rows of the file
+    frame_->questions.clear();
+    Click(frame_->m_button_save);
+    EXPECT_EQ(Questions(), std::vector<std::string>{c.warning});
+    EXPECT_EQ(ReadText(file), text);
+  }
+}
+
+// Records the toolkit's question boxes and answers No.
+class QuestionRecorder : public wxModalDialogHook {
+ public:
+  struct Question {
+    wxString text;
+    long style;
+    wxString yes;
+    wxString no;
+  };
+  std::vector<Question> questions;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (box == nullptr) {
+      ADD_FAILURE() << "an unexpected modal dialog: " << dialog->GetTitle().utf8_str();
+      return wxID_CANCEL;
+    }
+    questions.push_back({box->GetMessage(), box->GetMessageDialogStyle(), box->GetYesLabel(), box->GetNoLabel()});
+    return wxID_NO;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// The toolkit's own question box, as the program shows it.
+class RealQuestionFrame : public TestFrame {
+ public:
+  using TestFrame::TestFrame;
+
+ protected:
+  bool AskYesNo(const wxString& text) override { return ParamFrameEx::AskYesNo(text); }
+};
+
+TEST_F(SaveCheckTest, TheQuestionsButtonsSpeakTheWindowsLanguage) {
+  const struct {
+    const char* language;
+    const char* warning;
+    const char* yes;  // as GTK holds them: "_" marks the access key
+    const char* no;
+  } cases[] = {
+      {"eng",
+       "The kernel would refuse the whole partition list, and the board would start with no partitions:\n"
+       "Row 1 \"No_Name\" has size 0\n\nSave anyway?",
+       "_Yes", "_No"},
+      {"cn", "内核将拒绝整个分区表, 开发板启动后将没有任何分区:\n第 1 行 \"No_Name\" 的大小为 0\n\n仍然保存吗?", "是(_Y)",
+       "否(_N)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    TempDir program;
+    WriteText(program / "config.json", std::string(R"({"APP_VERSION": "v1.0", "LANGUAGE": ")") + c.language + "\"}");
+    auto* frame = new RealQuestionFrame(wxString(program.path().string()));
+    ASSERT_TRUE(frame->Start());
+    frame->Show();
+    const fs::path file = data_dir_ / "parameter.txt";
+    WriteText(file, THREE_PARTITIONS);
+    frame->OpenParameterFile(wxString(file.string()));
+    frame->m_listCtrl_partition->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent insert(wxEVT_MENU, frame->m_mm_ins_forward->GetId());
+    frame->ProcessWindowEvent(insert);  // a partition of size 0
+
+    QuestionRecorder recorder;
+    recorder.Register();
+    wxCommandEvent save(wxEVT_BUTTON, frame->m_button_save->GetId());
+    save.SetEventObject(frame->m_button_save);
+    frame->m_button_save->ProcessWindowEvent(save);
+    recorder.Unregister();
+
+    ASSERT_EQ(recorder.questions.size(), 1u);
+    const auto& question = recorder.questions[0];
+    EXPECT_EQ(std::string(question.text.utf8_str()), c.warning);
+    EXPECT_EQ(std::string(question.yes.utf8_str()), c.yes);
+    EXPECT_EQ(std::string(question.no.utf8_str()), c.no);
+    EXPECT_TRUE(question.style & wxYES_NO);
+    EXPECT_TRUE(question.style & wxNO_DEFAULT);
+    EXPECT_TRUE(question.style & wxICON_WARNING);
+    EXPECT_EQ(ReadText(file), THREE_PARTITIONS) << "No saves nothing";
+    EXPECT_TRUE(frame->messages.empty());
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+  }
 }
 
 }  // namespace

@@ -66,21 +66,31 @@ Texts TextsOf(TestFrame& frame) {
   return texts;
 }
 
+// The error box: its first line as it always was, then the file and what is wrong with it.
+std::string ConfigErrorText(const fs::path& file, const std::string& reason) {
+  std::string text = "Loading config.json failed\n" + reason;
+  const std::string placeholder = "{file}";
+  text.replace(text.find(placeholder), placeholder.size(), file.string());
+  return text;
+}
+
 TEST(StartupTest, ConfigurationThatCannotBeUsedEndsInTheErrorBoxAlone) {
   const struct {
     const char* name;
     const char* config;  // nullptr: no config.json at all
+    const char* reason;  // {file}: the path of config.json
   } cases[] = {
-      {"missing", nullptr},
-      {"empty file", ""},
-      {"not JSON", "APP_VERSION = v1"},
-      {"cut short", R"({"APP_VERSION": "v1", "LANGUAGE": "eng")"},
-      {"top level is an array", R"([{"APP_VERSION": "v1", "LANGUAGE": "eng"}])"},
-      {"top level is text", R"("v1")"},
-      {"no APP_VERSION", R"({"LANGUAGE": "eng"})"},
-      {"no LANGUAGE", R"({"APP_VERSION": "v1"})"},
-      {"APP_VERSION is a number", R"({"APP_VERSION": 1, "LANGUAGE": "eng"})"},
-      {"APP_VERSION is null", R"({"APP_VERSION": null, "LANGUAGE": "eng"})"},
+      {"missing", nullptr, "cannot open {file}: No such file or directory"},
+      {"empty file", "", "{file} is not JSON: line 1, column 1"},
+      {"not JSON", "APP_VERSION = v1", "{file} is not JSON: line 1, column 1"},
+      {"not JSON on the second line", "{\n  \"APP_VERSION\": v1\n}", "{file} is not JSON: line 2, column 18"},
+      {"cut short", R"({"APP_VERSION": "v1", "LANGUAGE": "eng")", "{file} is not JSON: line 1, column 40"},
+      {"top level is an array", R"([{"APP_VERSION": "v1", "LANGUAGE": "eng"}])", "{file} is not a JSON object"},
+      {"top level is text", R"("v1")", "{file} is not a JSON object"},
+      {"no APP_VERSION", R"({"LANGUAGE": "eng"})", "{file} has no APP_VERSION"},
+      {"no LANGUAGE", R"({"APP_VERSION": "v1"})", "{file} has no LANGUAGE"},
+      {"APP_VERSION is a number", R"({"APP_VERSION": 1, "LANGUAGE": "eng"})", "{file}: APP_VERSION is not text"},
+      {"APP_VERSION is null", R"({"APP_VERSION": null, "LANGUAGE": "eng"})", "{file}: APP_VERSION is not text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +101,7 @@ TEST(StartupTest, ConfigurationThatCannotBeUsedEndsInTheErrorBoxAlone) {
     auto* frame = new TestFrame(wxString(dir.path().string()));
     EXPECT_FALSE(frame->Start());
     ASSERT_EQ(frame->messages.size(), 1u);
-    EXPECT_EQ(frame->messages[0].text, "Loading config.json failed");
+    EXPECT_EQ(Utf8(frame->messages[0].text), ConfigErrorText(dir / "config.json", c.reason));
     EXPECT_EQ(frame->messages[0].icon, wxICON_ERROR);
     EXPECT_FALSE(frame->IsShown());
     EXPECT_EQ(frame->GetToolBar(), nullptr) << "the interface is not built";
@@ -130,7 +140,8 @@ TEST(StartupTest, WithoutConfigurationTheProgramShowsTheToolkitsErrorBox) {
 
   EXPECT_FALSE(started);
   ASSERT_EQ(recorder.boxes.size(), 1u);
-  EXPECT_EQ(recorder.boxes[0].text, "Loading config.json failed");
+  EXPECT_EQ(Utf8(recorder.boxes[0].text),
+            ConfigErrorText(dir / "config.json", "cannot open {file}: No such file or directory"));
   EXPECT_TRUE(recorder.boxes[0].icon & wxICON_ERROR);
   EXPECT_TRUE(recorder.boxes[0].icon & wxOK);
 }
@@ -192,11 +203,11 @@ TEST(StartupTest, UserConfigurationReplacesTheProgramsOne) {
     const char* name;
     const char* user_config;  // nullptr: none in the user's directory
     bool starts;
-    const char* title;
+    const char* title_or_reason;  // the title, or what the error box says of the user's file
   } cases[] = {
       {"no user file: the program's", nullptr, true, "Zonewright for Quorvan v2.5"},
       {"user file", R"({"APP_VERSION": "v9", "LANGUAGE": "cn"})", true, "QuorvanZonewright v9"},
-      {"broken user file is reported, not passed over", R"({"LANGUAGE": "cn"})", false, ""},
+      {"broken user file is reported, not passed over", R"({"LANGUAGE": "cn"})", false, "{file} has no APP_VERSION"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,10 +222,11 @@ TEST(StartupTest, UserConfigurationReplacesTheProgramsOne) {
     EXPECT_EQ(frame->Start(), c.starts);
     if (c.starts) {
       EXPECT_TRUE(frame->messages.empty());
-      EXPECT_EQ(Utf8(frame->GetTitle()), c.title);
+      EXPECT_EQ(Utf8(frame->GetTitle()), c.title_or_reason);
     } else {
       ASSERT_EQ(frame->messages.size(), 1u);
-      EXPECT_EQ(frame->messages[0].text, "Loading config.json failed");
+      EXPECT_EQ(Utf8(frame->messages[0].text),
+                ConfigErrorText(config_home / "zonewright" / "config.json", c.title_or_reason));
     }
     frame->Destroy();
     wxTheApp->ProcessIdle();

@@ -61,6 +61,29 @@ class UndoTest : public FrameTest {
     Settle();
   }
 
+  // A real key press that goes wherever the keyboard focus is: the pointer over the list, as
+  // above, but no control is given the focus.
+  void PressKeyWithoutFocusing(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator keyboard;
+    keyboard.MouseMove(frame_->m_listCtrl_partition->GetScreenRect().GetPosition() + wxPoint(10, 10));
+    Settle();
+    keyboard.Char(key, modifiers);
+    Settle();
+  }
+
+  // A real click on `button` after it was given the keyboard focus, as a click gives it.
+  void ClickWithFocus(wxButton* button) {
+    frame_->Raise();
+    button->SetFocus();
+    Settle();
+    ASSERT_EQ(wxWindow::FindFocus(), button);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+    Settle();
+    mouse.MouseClick();
+    Settle();
+  }
+
   fs::path file_ = data_dir_ / "parameter.txt";
 };
 
@@ -228,6 +251,83 @@ TEST_F(UndoTest, KeysUndoRedoSaveAndDelete) {
   Select(0);
   PressKey(frame_->m_text_name, WXK_DELETE);
   EXPECT_EQ(Rows(), misc_deleted);
+}
+
+// Save and Revoke disable themselves: the button that had the keyboard focus hands it to the list,
+// so the keys act at once rather than after a click or a Tab.
+TEST_F(UndoTest, KeysActAtOnceAfterAButtonDisablesItself) {
+  const RowTexts misc_deleted{THREE_ROWS[0], "userdata:grow|0x800000|0x4000|-"};
+  const RowTexts uboot_hidden{"uboot|0x400000|0x2000|4MB hidden", "userdata:grow|0x800000|0x4000|-"};
+  const RowTexts uboot_deleted{"userdata:grow|0x400000|0x2000|-"};
+  const struct {
+    const char* name;
+    bool save;  // else Revoke
+    RowTexts after_click;
+    std::function<void()> prepare;  // runs through events that leave the focus alone
+    int key;
+    int modifiers;
+    RowTexts after_key;
+    std::vector<wxString> messages_after_key;
+  } cases[] = {
+      {"save, then Ctrl+Z", true, misc_deleted, [] {}, 'Z', wxMOD_CONTROL, THREE_ROWS, {}},
+      {"revoke, then Ctrl+Z", false, THREE_ROWS, [] {}, 'Z', wxMOD_CONTROL, misc_deleted, {}},
+      {"save, then Delete", true, misc_deleted, [this] { Select(0); }, WXK_DELETE, wxMOD_NONE, uboot_deleted, {}},
+      {"revoke, then Delete", false, THREE_ROWS, [this] { Select(1); }, WXK_DELETE, wxMOD_NONE, misc_deleted, {}},
+      {"save, then Ctrl+Y", true, misc_deleted,
+       [this] {
+         Select(0);
+         RunMenu(frame_->m_mm_hide);
+         Undo();
+       },
+       'Y', wxMOD_CONTROL, uboot_hidden, {}},
+      {"save, then Ctrl+S", true, misc_deleted,
+       [this] {
+         Select(0);
+         RunMenu(frame_->m_mm_hide);
+       },
+       'S', wxMOD_CONTROL, uboot_hidden, {"Save OK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadThree();
+    Select(1);
+    RunMenu(frame_->m_mm_delete);
+    frame_->messages.clear();
+
+    ClickWithFocus(c.save ? frame_->m_button_save : frame_->m_button_revoke);
+    ASSERT_EQ(frame_->messages.size(), 1u);
+    EXPECT_EQ(frame_->messages[0].text, c.save ? "Save OK" : "Revoke OK");
+    ASSERT_EQ(Rows(), c.after_click);
+    ASSERT_FALSE(Changed());
+    EXPECT_EQ(wxWindow::FindFocus(), frame_->m_listCtrl_partition);
+
+    c.prepare();
+    frame_->messages.clear();
+    PressKeyWithoutFocusing(c.key, c.modifiers);
+    EXPECT_EQ(Rows(), c.after_key);
+    std::vector<wxString> messages;
+    for (const Message& message : frame_->messages) messages.push_back(message.text);
+    EXPECT_EQ(messages, c.messages_after_key);
+  }
+}
+
+// A button that loses its use while it has the focus, here Save after Ctrl+Z went back to the
+// saved rows, hands the focus on as well.
+TEST_F(UndoTest, KeysActAfterAnUndoDisablesTheFocusedButton) {
+  LoadThree();
+  Select(1);
+  RunMenu(frame_->m_mm_delete);
+  frame_->Raise();
+  frame_->m_button_save->SetFocus();
+  Settle();
+  ASSERT_EQ(wxWindow::FindFocus(), frame_->m_button_save);
+
+  PressKeyWithoutFocusing('Z', wxMOD_CONTROL);
+  ASSERT_EQ(Rows(), THREE_ROWS);
+  EXPECT_FALSE(Changed());
+  EXPECT_EQ(wxWindow::FindFocus(), frame_->m_listCtrl_partition);
+  PressKeyWithoutFocusing('Y', wxMOD_CONTROL);
+  EXPECT_EQ(Rows(), (RowTexts{THREE_ROWS[0], "userdata:grow|0x800000|0x4000|-"}));
 }
 
 }  // namespace

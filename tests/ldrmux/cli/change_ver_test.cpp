@@ -4,6 +4,7 @@
 
 #include "checksum.h"
 #include "cipher.h"
+#include "command_runs.h"
 #include "image_builder.h"
 #include "messages.h"
 #include "report.h"

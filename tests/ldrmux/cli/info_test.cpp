@@ -11,6 +11,7 @@
 #include "checksum.h"
 #include "cipher.h"
 #include "codes.h"
+#include "command_runs.h"
 #include "idblock.h"
 #include "image_builder.h"
 #include "image_format.h"

@@ -2,6 +2,7 @@
 // are command-line cases in tests/cli.)
 #include <gtest/gtest.h>
 
+#include "command_runs.h"
 #include "image_builder.h"
 #include "image_format.h"
 

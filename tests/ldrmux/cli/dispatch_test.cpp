@@ -2,6 +2,7 @@
 // mistyped command.
 #include <gtest/gtest.h>
 
+#include "command_runs.h"
 #include "command_words.h"
 #include "test_support.h"
 

@@ -6,6 +6,7 @@
 
 #include "checksum.h"
 #include "cipher.h"
+#include "command_runs.h"
 #include "image_builder.h"
 #include "image_format.h"
 #include "messages.h"

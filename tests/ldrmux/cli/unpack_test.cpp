@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher.h"
+#include "command_runs.h"
 #include "image_builder.h"
 #include "messages.h"
 

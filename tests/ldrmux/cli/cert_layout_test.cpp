@@ -10,6 +10,7 @@
 #include "cert_stage.h"
 #include "checksum.h"
 #include "cipher.h"
+#include "command_runs.h"
 #include "image_report.h"
 #include "le_codec.h"
 #include "laid_out_image.h"

@@ -10,6 +10,7 @@
 #include "checksum.h"
 #include "child_process.h"
 #include "cipher.h"
+#include "command_runs.h"
 #include "image_builder.h"
 #include "messages.h"
 #include "report.h"

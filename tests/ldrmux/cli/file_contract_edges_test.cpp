@@ -30,6 +30,7 @@
 #include "cert_stage.h"
 #include "child_process.h"
 #include "command.h"
+#include "command_runs.h"
 #include "file_contract_cases.h"
 #include "file_io.h"
 #include "file_system_cases.h"

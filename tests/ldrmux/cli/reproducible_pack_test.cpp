@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "command_runs.h"
 #include "image_format.h"
 #include "messages.h"
 #include "report.h"

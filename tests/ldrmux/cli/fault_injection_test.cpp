@@ -7,6 +7,7 @@
 #include <map>
 
 #include "child_process.h"
+#include "command_runs.h"
 #include "image_builder.h"
 #include "test_support.h"
 

@@ -4,8 +4,8 @@
 #include "cipher.h"
 #include "image_builder.h"
 #include "image_format.h"
+#include "message_format.h"
 #include "messages.h"
-#include "report.h"
 
 namespace ldr::test {
 namespace {
