@@ -149,6 +149,8 @@ TEST(Cert, RemovingWithoutCertificateLeavesTheFileAlone) {
 }
 
 // Each refusal names its reason on the last line, prints no "ok." line and leaves the image alone.
+// (The refusals a user meets first, a certificate of the wrong size or tag, no FlashHead stage and
+// a bad checksum, are command-line cases in tests/cli; these are the ones built from images.)
 TEST(Cert, RefusalsLeaveTheImageUntouched) {
   const byte_vector good = build_image(image_with_loaders({loader_stage("FlashHead", ID_BLOCK)}));
   byte_vector bad_crc = good;
@@ -180,9 +182,7 @@ TEST(Cert, RefusalsLeaveTheImageUntouched) {
     byte_vector cert;
     std::string last_line;
   } cases[] = {
-      {"cert one byte short", "ins_cert", good, make_cert(61, 2047), msg::CERT_SIZE_INVALID},
       {"cert one byte long", "ins_cert", good, make_cert(61, 2049), msg::CERT_SIZE_INVALID},
-      {"cert with another tag", "ins_cert", good, make_cert(61, 2048, "QVPX"), msg::CERT_TAG_INVALID},
       {"empty cert", "ins_cert", good, {}, msg::CERT_TAG_INVALID},
       {"cert checked before the image checksum", "ins_cert", bad_crc, make_cert(61, 2048, "qvpk"),
        msg::CERT_TAG_INVALID},
@@ -191,8 +191,6 @@ TEST(Cert, RefusalsLeaveTheImageUntouched) {
       {"newer format", "ins_cert", newer_format, good_cert, msg::FORMAT_UNSUPPORTED},
       {"newer format", "del_cert", newer_format, {}, msg::FORMAT_UNSUPPORTED},
       {"bad checksum", "ins_cert", bad_crc, good_cert, crc_message},
-      {"bad checksum", "del_cert", bad_crc, {}, crc_message},
-      {"no flashhead", "ins_cert", no_flashhead, good_cert, msg::NO_FLASHHEAD},
       {"no flashhead", "del_cert", no_flashhead, {}, msg::NO_FLASHHEAD},
       {"two flashheads", "ins_cert", two_flashheads, good_cert, msg::MANY_FLASHHEADS},
       {"two flashheads", "del_cert", two_flashheads, {}, msg::MANY_FLASHHEADS},
