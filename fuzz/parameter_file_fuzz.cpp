@@ -1,9 +1,11 @@
-// Parameter files from anywhere: reading the partition table, the row texts, reading rows back, and
-// the saved text. Loading the saved text must give the same visible partitions.
+// Parameter files from anywhere: reading the partition table, the row texts, reading rows back, the
+// saved text, and the check's reports. Loading the saved text must give the same visible partitions.
 #include <string_view>
 #include <vector>
 
+#include "device_tree.h"
 #include "fuzz_support.h"
+#include "layout_report.h"
 #include "parameter_file.h"
 #include "partition_row.h"
 
@@ -20,7 +22,8 @@ std::vector<zonewright::PartitionRecord> visible_of(const std::vector<zonewright
 bool same_partitions(const std::vector<zonewright::PartitionRecord>& a, const std::vector<zonewright::PartitionRecord>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].name != b[i].name || a[i].offset != b[i].offset || a[i].size != b[i].size) return false;
+    if (a[i].name != b[i].name || a[i].offset != b[i].offset || a[i].size != b[i].size || a[i].flags != b[i].flags)
+      return false;
   }
   return true;
 }
@@ -30,7 +33,14 @@ bool same_partitions(const std::vector<zonewright::PartitionRecord>& a, const st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto table = zonewright::ParseParameterText(text);
-  if (!table || table->records.empty()) return 0;
+  if (!table) return 0;
+  // The check reports on any table, whatever names and pieces it holds.
+  if (auto report = zonewright::ReportLayout(*table, {std::int64_t{1} << 30, {}})) {
+    (void)zonewright::ReportText(*report);
+    (void)zonewright::ReportJson(*report, "parameter.txt");
+    (void)zonewright::FixedPartitionsNode(report->partitions);
+  }
+  if (table->records.empty()) return 0;
 
   // What the window shows and what a save without edits reads back from it.
   const auto rows = zonewright::RecordsToRows(table->records);

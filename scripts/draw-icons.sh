@@ -4,6 +4,8 @@
 #   ../hicolor/NxN/apps/zonewright.png  the same picture for the desktop's menus (16 to 256 pixels)
 #   show.png  an open eye (toolbar: show a hidden partition)
 #   hide.png  the same eye struck through (toolbar: hide a partition)
+#   insert_forward.png, insert_backward.png  an arrow to the left or right with a plus (toolbar:
+#     insert a partition before or after the selected one)
 set -euo pipefail
 resources="$(cd "$(dirname "$0")/.." && pwd)/zonewright/resources"
 out=$resources/icon
@@ -40,3 +42,11 @@ convert -size 32x32 xc:none "${eye[@]}" \
   -stroke '#ffffff' -strokewidth 5 -draw 'line 5,27 27,5' \
   -stroke '#c0392b' -strokewidth 3 -draw 'line 5,27 27,5' \
   "${png[@]}" "PNG32:$out/hide.png"
+
+# The insert arrows in the eye's colours, dark-outlined so that they read on a light toolbar and
+# filled so that they read on a dark one; the plus stays at the lower right in both directions.
+arrow=(-fill '#4fa3d9' -stroke '#2f3b4c' -strokewidth 2 -draw 'polygon 2,12 13,2 13,8 26,8 26,16 13,16 13,22')
+plus=(-fill '#7bc46a' -stroke '#2f3b4c' -strokewidth 2 -draw 'circle 23,23 23,15.5'
+      -stroke '#ffffff' -strokewidth 3 -draw 'line 23,19 23,27' -draw 'line 19,23 27,23')
+convert -size 32x32 xc:none "${arrow[@]}" "${plus[@]}" "${png[@]}" "PNG32:$out/insert_forward.png"
+convert -size 32x32 xc:none "${arrow[@]}" -flop "${plus[@]}" "${png[@]}" "PNG32:$out/insert_backward.png"

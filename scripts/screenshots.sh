@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots of zonewright with examples/parameter.txt loaded, under a virtual X
-# server: in English and in Chinese (docs/zonewright-en.png, docs/zonewright-cn.png), and in
-# English under the dark desktop theme (docs/zonewright-dark.png).
+# server: in English and in Chinese (docs/zonewright-en.png, docs/zonewright-cn.png), in English
+# under the dark desktop theme (docs/zonewright-dark.png), and in English at one and a half times
+# the usual font size with the last row selected (docs/zonewright-large-font.png).
 #   scripts/screenshots.sh [path/to/built/zonewright]     (default: build/zonewright/zonewright)
 # Needs xvfb-run, xdotool and ImageMagick's import.
 set -euo pipefail
@@ -14,13 +15,13 @@ mkdir -p "$root/docs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # language output.png [GTK theme]
-  local dir="$work/$1-${3:-default}"
+shoot() {  # language output.png [VARIABLE=value of the desktop] [select-last-row]
+  local dir="$work/$(basename "$2" .png)"
   mkdir -p "$dir/icon"
   cp "$program" "$dir/zonewright"
   cp "$root"/zonewright/resources/icon/* "$dir/icon/"
   printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s" }\n' "$1" > "$dir/config.json"
-  (cd "$dir" && env ${3:+GTK_THEME="$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  (cd "$dir" && env ${3:+"$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ./zonewright "$1" & pid=$!
     wid=""
     for _ in $(seq 100); do
@@ -30,12 +31,19 @@ shoot() {  # language output.png [GTK theme]
     # import with an empty window id would wait for a mouse click forever
     [ -n "$wid" ] || { echo "zonewright showed no window" >&2; kill "$pid"; exit 1; }
     sleep 1.5
+    if [ -n "$3" ]; then
+      # A click on the list below its rows, then End: the last row is selected and fills the fields.
+      xdotool mousemove --window "$wid" 300 "$(( $(xwininfo -id "$wid" | sed -n "s/.*Height: //p") - 200 ))" click 1
+      xdotool key End
+      sleep 0.5
+    fi
     import -window "$wid" "$2"
     kill "$pid"; wait "$pid" 2>/dev/null || true
-  ' shoot "$root/examples/parameter.txt" "$2")
+  ' shoot "$root/examples/parameter.txt" "$2" "${4:-}")
   echo "wrote $2"
 }
 
 shoot eng "$root/docs/zonewright-en.png"
 shoot cn "$root/docs/zonewright-cn.png"
-shoot eng "$root/docs/zonewright-dark.png" Adwaita:dark
+shoot eng "$root/docs/zonewright-dark.png" GTK_THEME=Adwaita:dark
+shoot eng "$root/docs/zonewright-large-font.png" GDK_DPI_SCALE=1.5 select-last-row

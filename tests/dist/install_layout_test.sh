@@ -45,9 +45,13 @@ check "the ldrmux man page and completion are installed" \
 if [[ -e $build/zonewright/zonewright ]]; then
   check "bin/zonewright is a relative link into zonewright's directory" \
     test "$(readlink "$stage/bin/zonewright")" = "../$libdir/zonewright/zonewright"
-  for file in zonewright config.json icon/main.ico icon/hide.png icon/show.png; do
+  for file in zonewright config.json icon/main.ico icon/hide.png icon/show.png icon/insert_forward.png \
+              icon/insert_backward.png; do
     check "zonewright's directory holds $file" test -f "$stage/$libdir/zonewright/$file"
   done
+  version=$(grep -m1 '^CMAKE_PROJECT_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
+  check "the installed config.json names the package's version ($version)" \
+    grep -qF "\"APP_VERSION\": \"v$version\"" "$stage/$libdir/zonewright/config.json"
   check "the zonewright man page, desktop entry, AppStream data and icons are installed" \
     test -f "$stage/share/man/man1/zonewright.1.gz" -a -n "$(ls "$stage"/share/applications/*.desktop)" \
     -a -n "$(ls "$stage"/share/metainfo/*.metainfo.xml)" -a -f "$stage/share/icons/hicolor/48x48/apps/zonewright.png"

@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "mtdparts.h"
+
 namespace zonewright {
 namespace {
 
@@ -61,16 +63,12 @@ bool RefusedByKernel(LayoutProblemKind kind) {
     case LayoutProblemKind::NoVisiblePartition:
     case LayoutProblemKind::SizeZero:
     case LayoutProblemKind::GrowNotLast:
-    case LayoutProblemKind::WhiteSpaceInName: return true;
+    case LayoutProblemKind::NameBreaksList: return true;
     case LayoutProblemKind::Overlap:
     case LayoutProblemKind::EmptyName:
     case LayoutProblemKind::DuplicateName: return false;
   }
   return true;
-}
-
-bool HasWhiteSpace(std::string_view name) {
-  return name.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
 }
 
 std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records) {
@@ -99,8 +97,8 @@ std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& recor
     if (!inserted) problems.push_back(PairProblem(LayoutProblemKind::DuplicateName, *first->second, partition));
   }
   for (const auto& partition : visible) {
-    if (HasWhiteSpace(partition.record->name))
-      problems.push_back(ProblemOf(LayoutProblemKind::WhiteSpaceInName, partition));
+    if (NameBreakAt(partition.record->name) != std::string_view::npos)
+      problems.push_back(ProblemOf(LayoutProblemKind::NameBreaksList, partition));
   }
   return problems;
 }

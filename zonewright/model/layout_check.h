@@ -1,10 +1,9 @@
 #pragma once
 // The check of a partition layout before it is written: what the kernel's mtdparts parser would
-// refuse as a whole (the board then boots without any partition), and overlaps, which it accepts
-// without a word although two partitions then share data.
+// refuse as a whole (the board then boots without any partition), and what it accepts without a
+// word although data is then shared or mislabelled.
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "partition_row.h"
@@ -18,7 +17,8 @@ enum class LayoutProblemKind {
   Overlap,              // two visible partitions share space
   EmptyName,            // "()" names no partition
   DuplicateName,        // two visible partitions with one name
-  WhiteSpaceInName,     // the kernel splits its command line at blanks: "no closing ) found"
+  NameBreaksList,       // a byte at which the kernel ends the name (white space, ")", '"'):
+                        // "no closing ) found" or "bad character after partition"
 };
 
 // One problem, naming the rows (counted from 0 among all rows, hidden ones included) it concerns.
@@ -39,8 +39,5 @@ bool RefusedByKernel(LayoutProblemKind kind);
 // Every problem of the visible records (hidden ones are not written and are not checked), in row
 // order within each kind, the kinds in the order of LayoutProblemKind.
 std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records);
-
-// Whether a name holds white space, which ends a kernel argument.
-bool HasWhiteSpace(std::string_view name);
 
 }  // namespace zonewright

@@ -25,25 +25,6 @@ std::size_t FindWord(std::string_view text, std::string_view word, std::size_t f
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// The partition list can end only right after an entry's closing ")": at a run of blanks that
-// follows a piece matching size@offset(name) and that is not followed by a ",". Kernel arguments
-// are separated by blanks, while blanks around an entry's numbers, after its "@", before its "(",
-// inside its name or around a "," belong to the entry or to the list; ending the list there
-// would cut an entry in two and lose it on the next save.
-std::size_t ListEnd(std::string_view line, std::size_t begin) {
-  std::size_t piece_begin = begin;
-  for (std::size_t i = begin; i < line.size(); ++i) {
-    if (line[i] == ',') piece_begin = i + 1;
-    if (!IsBlank(line[i]) || i == piece_begin || line[i - 1] != ')') continue;
-    std::size_t run_end = i;
-    while (run_end < line.size() && IsBlank(line[run_end])) ++run_end;
-    const bool more_list = run_end == line.size() || line[run_end] == ',';
-    if (!more_list && MatchEntry(line.substr(piece_begin, i - piece_begin))) return i;
-    i = run_end - 1;
-  }
-  return line.size();
-}
-
 bool IsBlankText(std::string_view text) {
   for (const char c : text) {
     if (!IsBlank(c) && c != '\r' && c != '\n') return false;
@@ -57,6 +38,65 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// The pieces of a list between its ","s.
+std::vector<std::string_view> Pieces(std::string_view list) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t begin = 0;;) {
+    const std::size_t comma = list.find(',', begin);
+    pieces.push_back(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin));
+    if (comma == std::string_view::npos) return pieces;
+    begin = comma + 1;
+  }
+}
+
+// The power of 2 a size suffix stands for; 0 when `c` is none.
+int SuffixShift(char c) {
+  switch (LowerAscii(c)) {
+    case 'k': return 10;
+    case 'm': return 20;
+    case 'g': return 30;
+    default: return 0;
+  }
+}
+
+// The flags at the end of `text`, taken off it; the kernel reads them in this order only.
+PartitionFlags TakeFlags(std::string_view& text) {
+  const auto take = [&text](std::string_view word) {
+    if (!text.ends_with(word)) return false;
+    text.remove_suffix(word.size());
+    return true;
+  };
+  PartitionFlags flags;
+  flags.slc = take("slc");
+  flags.locked = take("lk");
+  flags.read_only = take("ro");
+  return flags;
+}
+
+// The texts of a piece by its form alone, whatever its numbers.
+EntryTexts SplitEntry(std::string_view piece) {
+  EntryTexts texts;
+  std::string_view head = piece;
+  texts.flags = TakeFlags(head);
+  if (head.ends_with(')')) {
+    const std::size_t open = head.rfind('(');
+    if (open != std::string_view::npos) {
+      texts.name = head.substr(open + 1, head.size() - open - 2);
+      head = head.substr(0, open);
+    }
+  }
+  const std::size_t at = head.rfind('@');
+  texts.size = head.substr(0, at);
+  if (at != std::string_view::npos) texts.offset = head.substr(at + 1);
+  return texts;
+}
+
+// The form every version of the list has read, size@offset(name): its numbers are read or refused,
+// never passed over.
+bool IsFullForm(const EntryTexts& texts, std::string_view piece) {
+  return texts.offset && texts.name && piece.ends_with(')');
+}
+
 std::string HexSectors(std::int64_t bytes) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "0x%08" PRIX64, static_cast<std::uint64_t>(bytes / SECTOR_SIZE));
@@ -65,7 +105,7 @@ std::string HexSectors(std::int64_t bytes) {
 
 // A number of sectors from an entry, in bytes.
 qv::result<std::int64_t> SectorsInBytes(std::string_view text, const char* what, std::string_view piece) {
-  const auto sectors = ParseIntegerText(text);
+  const auto sectors = ParseKernelNumber(text);
   const std::string where = std::string("partition entry \"") + std::string(piece) + "\": " + what;
   if (!sectors) return qv::fail(where + " \"" + std::string(text) + "\" is not a number");
   if (*sectors < 0) return qv::fail(where + " \"" + std::string(text) + "\" is below 0");
@@ -73,18 +113,92 @@ qv::result<std::int64_t> SectorsInBytes(std::string_view text, const char* what,
   return *sectors * SECTOR_SIZE;
 }
 
-qv::result<PartitionRecord> ReadEntry(const EntryTexts& entry, std::string_view piece) {
+qv::result<std::int64_t> SizeInBytes(std::string_view text, std::string_view piece) {
+  if (TrimBlanks(text) == "-") return GROW_SIZE;
+  return SectorsInBytes(text, "size", piece);
+}
+
+// The name the kernel gives an entry without one, after its place in the list.
+std::string KernelDefaultName(std::size_t index) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "Partition_%03zu", index);
+  return buffer;
+}
+
+// The entry at place `index` of the list; one without an offset starts at `placed_at`.
+qv::result<PartitionRecord> ReadEntry(const EntryTexts& entry, std::string_view piece, std::size_t index,
+                                      std::int64_t placed_at) {
   PartitionRecord record;
-  record.name = std::string(entry.name);
-  record.offset = QV_TRY(SectorsInBytes(entry.offset, "offset", piece));
-  if (TrimBlanks(entry.size) == "-") {
-    record.size = GROW_SIZE;
-  } else {
-    record.size = QV_TRY(SectorsInBytes(entry.size, "size", piece));
-  }
+  record.name = entry.name ? std::string(*entry.name) : KernelDefaultName(index);
+  record.offset = entry.offset ? QV_TRY(SectorsInBytes(*entry.offset, "offset", piece)) : placed_at;
+  record.size = QV_TRY(SizeInBytes(entry.size, piece));
+  record.flags = entry.flags;
   if (record.size > INT64_LIMIT - record.offset)
     return qv::fail("partition entry \"" + std::string(piece) + "\" ends beyond the largest offset");
   return record;
+}
+
+// Where the kernel places the entry after `record` when that entry has no offset. After a grow
+// partition, whose end is unknown here, that is the grow partition's own offset (the kernel
+// refuses any entry after it anyway).
+std::int64_t EndForNext(const PartitionRecord& record) {
+  return record.size < 0 ? record.offset : record.offset + record.size;
+}
+
+// Whether blanks after the complete entry `entry`, followed by `next`, still belong to it: blanks
+// between a size or offset and the "@" or "(" that goes on with it.
+bool EntryGoesOn(const EntryTexts& entry, char next) {
+  const bool closed = entry.name || entry.flags != PartitionFlags{};
+  return !closed && (next == '@' || next == '(');
+}
+
+std::size_t ListEnd(std::string_view line, std::size_t begin) {
+  std::size_t piece_begin = begin;
+  for (std::size_t i = begin; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ',') piece_begin = i + 1;
+    if (c != ';' && !IsBlank(c)) continue;
+    const auto entry = MatchEntry(line.substr(piece_begin, i - piece_begin));
+    if (c == ';') {
+      if (entry) return i;
+      continue;
+    }
+    std::size_t run_end = i;
+    while (run_end < line.size() && IsBlank(line[run_end])) ++run_end;
+    const bool more_list = run_end == line.size() || line[run_end] == ',';
+    if (!more_list && entry && !EntryGoesOn(*entry, line[run_end])) return i;
+    i = run_end - 1;
+  }
+  return line.size();
+}
+
+// The first byte of a piece that the kernel reads as white space outside the piece's name (a
+// name's own white space is a problem of the name); npos when there is none.
+std::size_t KernelSpaceOutsideName(std::string_view piece) {
+  std::size_t name_begin = piece.size();
+  std::size_t name_end = piece.size();
+  if (const auto name = SplitEntry(piece).name) {
+    name_begin = static_cast<std::size_t>(name->data() - piece.data());
+    name_end = name_begin + name->size();
+  }
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if ((i < name_begin || i >= name_end) && IsKernelSpace(static_cast<unsigned char>(piece[i]))) return i;
+  }
+  return std::string_view::npos;
+}
+
+std::optional<KernelStop> FindKernelStop(const std::vector<std::string_view>& pieces) {
+  for (std::size_t index = 0; index < pieces.size(); ++index) {
+    const std::string_view piece = pieces[index];
+    // An empty list is one without partitions, a problem of the layout.
+    if (piece.empty() && pieces.size() > 1) return KernelStop{KernelStop::Cause::EmptyEntry, index, {}};
+    const std::size_t blank = KernelSpaceOutsideName(piece);
+    if (blank == std::string_view::npos) continue;
+    const bool cut = !MatchEntry(piece.substr(0, blank));
+    return KernelStop{cut ? KernelStop::Cause::BlankCutsEntry : KernelStop::Cause::BlankEndsList, index,
+                      std::string(piece)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -99,29 +213,49 @@ std::optional<CmdlineMatch> MatchCmdline(std::string_view line) {
 }
 
 std::optional<EntryTexts> MatchEntry(std::string_view piece) {
-  if (piece.empty() || piece.back() != ')') return std::nullopt;
-  const std::size_t open = piece.rfind('(');
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t at = piece.rfind('@', open);
-  if (at == std::string_view::npos) return std::nullopt;
-  return EntryTexts{piece.substr(0, at), piece.substr(at + 1, open - at - 1),
-                    piece.substr(open + 1, piece.size() - open - 2)};
+  const EntryTexts texts = SplitEntry(piece);
+  if (IsFullForm(texts, piece)) return texts;
+  if (!ReadEntry(texts, piece, 0, 0)) return std::nullopt;
+  return texts;
+}
+
+std::optional<std::int64_t> ParseKernelNumber(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(" \t\v\f");
+  int shift = 0;
+  if (last != std::string_view::npos && last > 0 && !IsBlank(text[last - 1])) shift = SuffixShift(text[last]);
+  const auto value = ParseIntegerText(shift == 0 ? text : text.substr(0, last));
+  if (!value) return std::nullopt;
+  const std::int64_t limit = INT64_LIMIT >> shift;
+  if (*value > limit || *value < -limit) return std::nullopt;
+  return *value * (std::int64_t{1} << shift);
+}
+
+bool IsKernelSpace(unsigned char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r') || byte == 0xA0;
+}
+
+std::size_t NameBreakAt(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (IsKernelSpace(static_cast<unsigned char>(name[i])) || name[i] == ')' || name[i] == '"') return i;
+  }
+  return std::string_view::npos;
 }
 
 qv::result<PartitionTable> ParsePartitionList(std::string_view list) {
   PartitionTable table;
   std::vector<PartitionRecord> entries;
-  for (std::size_t begin = 0;;) {
-    const std::size_t comma = list.find(',', begin);
-    const std::string_view piece = list.substr(begin, comma == std::string_view::npos ? comma : comma - begin);
+  const auto pieces = Pieces(list);
+  std::int64_t placed_at = 0;
+  for (std::size_t index = 0; index < pieces.size(); ++index) {
+    const std::string_view piece = pieces[index];
     if (const auto entry = MatchEntry(piece)) {
-      entries.push_back(QV_TRY(ReadEntry(*entry, piece)));
+      entries.push_back(QV_TRY(ReadEntry(*entry, piece, index, placed_at)));
+      placed_at = EndForNext(entries.back());
     } else if (!IsBlankText(piece)) {
       table.dropped_pieces.emplace_back(piece);
     }
-    if (comma == std::string_view::npos) break;
-    begin = comma + 1;
   }
+  table.kernel_stop = FindKernelStop(pieces);
   if (entries.empty()) return table;
 
   // A gap between the end of one entry and the start of the next becomes a hidden record, so
@@ -130,7 +264,7 @@ qv::result<PartitionTable> ParsePartitionList(std::string_view list) {
   std::int64_t end = entries.front().offset;
   for (auto& entry : entries) {
     if (end >= 0 && end < entry.offset)
-      table.records.push_back(PartitionRecord{"", end, entry.offset - end, true});
+      table.records.push_back(PartitionRecord{"", end, entry.offset - end, true, {}});
     end = entry.offset + entry.size;
     table.records.push_back(std::move(entry));
   }
@@ -139,7 +273,9 @@ qv::result<PartitionTable> ParsePartitionList(std::string_view list) {
 
 std::string EntryText(const PartitionRecord& record) {
   const std::string size = record.size < 0 ? "-" : HexSectors(record.size);
-  return size + "@" + HexSectors(record.offset) + "(" + record.name + ")";
+  std::string text = size + "@" + HexSectors(record.offset) + "(" + record.name + ")";
+  for (const auto& word : FlagWords(record.flags)) text += word;
+  return text;
 }
 
 std::string PartitionListText(const std::vector<PartitionRecord>& records) {

@@ -36,16 +36,22 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
-qv::result<PartitionTable> ParseParameterText(std::string_view text) {
+std::optional<std::string_view> PartitionListOf(std::string_view text) {
   for (const std::string_view raw : SplitLines(text)) {
     const std::string_view line = StripLine(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     const auto match = MatchCmdline(line);
     if (!match) continue;
     // Only the first matching line is read.
-    return ParsePartitionList(line.substr(match->list_begin, match->list_end - match->list_begin));
+    return line.substr(match->list_begin, match->list_end - match->list_begin);
   }
-  return PartitionTable{};
+  return std::nullopt;
+}
+
+qv::result<PartitionTable> ParseParameterText(std::string_view text) {
+  const auto list = PartitionListOf(text);
+  if (!list) return PartitionTable{};
+  return ParsePartitionList(*list);
 }
 
 qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path) {

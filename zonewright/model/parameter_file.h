@@ -2,6 +2,7 @@
 // Reading the partition table from a parameter file and writing it back. The file is read as
 // UTF-8 text whose lines end with LF, CR or CRLF, and written back with single line feeds.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,11 @@
 
 namespace zonewright {
 
-// The partition table of the first line that matches the CMDLINE pattern (lines stripped of
-// blanks at both ends; empty lines and lines starting with ";" or "#" skipped). No records when
-// no line matches or its list has no entry.
+// The partition list of the first line that matches the CMDLINE pattern (lines stripped of
+// blanks at both ends; empty lines and lines starting with ";" or "#" skipped); nullopt when no
+// line matches.
+std::optional<std::string_view> PartitionListOf(std::string_view text);
+// The partition table of that list. No records when no line matches or its list has no entry.
 qv::result<PartitionTable> ParseParameterText(std::string_view text);
 // Reads a parameter file; fails when it cannot be read or its partition list is unreadable.
 qv::result<PartitionTable> LoadParameterFile(const std::filesystem::path& path);

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <limits>
 
+#include <unicode/utf8.h>
+
 #include "integer_text.h"
-#include "layout_check.h"
+#include "mtdparts.h"
 
 namespace zonewright {
 namespace {
@@ -14,8 +16,38 @@ constexpr std::int64_t INT64_LIMIT = std::numeric_limits<std::int64_t>::max();
 constexpr const char* NEW_NAME = "No_Name";
 constexpr const char* EMPTY_SIZE_TEXT = "0MB";
 
+// What ends a name, an entry or a device's list, in the kernel's reading or in the file's own
+// ("," between entries, the last "@" before the last "(" ends the size): a name with any of them
+// does not read back as it was typed.
+constexpr const char* LIST_CHARACTERS = ",;@()\"";
+
 std::unexpected<EditFailure> Refuse(EditError error, std::string reason) {
   return std::unexpected(EditFailure{error, std::move(reason)});
+}
+
+std::string ByteText(char byte) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned char>(byte));
+  return buffer;
+}
+
+// The UTF-8 character of `name` that holds the byte at `at`, quoted, with its code point: the byte
+// alone (as hexadecimal) when it is not part of a well-formed character.
+std::string CharacterAround(std::string_view name, std::size_t at) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto length = static_cast<std::int32_t>(name.size());
+  for (std::int32_t i = 0; i < length;) {
+    const std::int32_t begin = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (static_cast<std::size_t>(i) <= at) continue;
+    if (c < 0) break;
+    char code_point[16];
+    std::snprintf(code_point, sizeof code_point, "U+%04X", static_cast<unsigned>(c));
+    return "\"" + std::string(name.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin))) +
+           "\" (" + code_point + ")";
+  }
+  return "the byte " + ByteText(name[at]);
 }
 
 // Column 3 without its last two characters: what the size field shows for the row.
@@ -73,13 +105,18 @@ EditResult<void> CheckIndex(const std::vector<PartitionRow>& rows, std::size_t i
 }  // namespace
 
 std::expected<void, EditFailure> CheckName(std::string_view name) {
-  if (name.find_first_of(",@()") != std::string_view::npos)
-    return Refuse(EditError::InvalidName, "a partition name cannot contain \",\", \"@\", \"(\" or \")\"");
+  if (name.find_first_of(LIST_CHARACTERS) != std::string_view::npos)
+    return Refuse(EditError::InvalidName, "a partition name cannot contain any of , ; @ ( ) \"");
   if (name.find_first_of("\r\n") != std::string_view::npos)
     return Refuse(EditError::InvalidName, "a partition name cannot contain a line break");
-  // The kernel splits its command line at blanks, so the list would end inside the name.
-  if (HasWhiteSpace(name)) return Refuse(EditError::InvalidName, "a partition name cannot contain white space");
-  return {};
+  // The kernel splits its command line at white space, so the list would end inside the name.
+  const std::size_t space = NameBreakAt(name);
+  if (space == std::string_view::npos) return {};
+  if (static_cast<unsigned char>(name[space]) < 0x80)
+    return Refuse(EditError::InvalidName, "a partition name cannot contain white space");
+  return Refuse(EditError::InvalidName, "a partition name cannot contain " + CharacterAround(name, space) +
+                                            ": the kernel splits its command line at its byte " +
+                                            ByteText(name[space]));
 }
 
 SelectionFields FieldsOfRow(const PartitionRow& row) {

@@ -32,9 +32,10 @@ struct EditFailure {
 template <class T>
 using EditResult = std::expected<T, EditFailure>;
 
-// Checks a name typed for a partition: refused when it holds ",", "@", "(", ")" or a line break,
-// which would break the partition list on the next load, or white space, at which the kernel
-// ends the list.
+// Checks a name typed for a partition: refused when it holds ",", ";", "@", "(", ")", '"' or a
+// line break, which end a name, an entry or the list when the file is read, or a byte the kernel
+// reads as white space (also 0xA0, which UTF-8 characters such as "à" hold), at which
+// the kernel ends the list.
 std::expected<void, EditFailure> CheckName(std::string_view name);
 
 // What the name, offset and size fields and the unit show for a selected row.

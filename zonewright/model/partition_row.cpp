@@ -38,6 +38,14 @@ qv::result<std::int64_t> ReadSizeColumn(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> FlagWords(const PartitionFlags& flags) {
+  std::vector<std::string> words;
+  if (flags.read_only) words.emplace_back("ro");
+  if (flags.locked) words.emplace_back("lk");
+  if (flags.slc) words.emplace_back("slc");
+  return words;
+}
+
 std::string HexText(std::int64_t value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "0x%" PRIX64, static_cast<std::uint64_t>(value));
@@ -66,6 +74,7 @@ PartitionRow RowOfRecord(const PartitionRecord& record) {
   PartitionRow row = NewRow(std::move(name), record.offset, SizeText(record.size));
   if (record.size >= 0 && record.size % KB != 0) row.exact_size = record.size;
   row.item_data = record.hide ? HIDE_MAGIC : 0;
+  row.flags = record.flags;
   return row;
 }
 
@@ -92,6 +101,7 @@ qv::result<PartitionRecord> ReadRow(const PartitionRow& row) {
     record.size = QV_TRY(ReadSizeColumn(size_text));
   }
   record.hide = row.Hidden();
+  record.flags = row.flags;
   return record;
 }
 

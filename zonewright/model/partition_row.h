@@ -18,11 +18,24 @@ inline constexpr long HIDE_MAGIC = 255;
 // The size of a partition that grows to the end of the device.
 inline constexpr std::int64_t GROW_SIZE = -1;
 
+// The flags the kernel reads right after a partition's name, always in this order.
+struct PartitionFlags {
+  bool read_only = false;  // "ro": the partition is not writeable
+  bool locked = false;     // "lk": left locked at power-up
+  bool slc = false;        // "slc": emulated SLC mode on MLC NAND
+
+  friend bool operator==(const PartitionFlags&, const PartitionFlags&) = default;
+};
+
+// The words of the flags that are set, in the kernel's order ("ro", "lk", "slc").
+std::vector<std::string> FlagWords(const PartitionFlags& flags);
+
 struct PartitionRecord {
   std::string name;
   std::int64_t offset = 0;  // bytes
   std::int64_t size = 0;    // bytes; GROW_SIZE for a partition that takes the rest of the device
   bool hide = false;
+  PartitionFlags flags{};
 
   friend bool operator==(const PartitionRecord&, const PartitionRecord&) = default;
 };
@@ -38,12 +51,14 @@ enum PartitionColumn : std::size_t {
 //
 // The size column holds whole KB or MB. A size that is not a whole number of KB (an odd number of
 // sectors) is kept exactly in `exact_size`, which counts only while the size column still shows
-// that size: a row whose size text was replaced is read from its text. Whoever shows rows must
-// keep the whole row, not just its texts, or such sizes are rounded down on the next save.
+// that size: a row whose size text was replaced is read from its text. The partition's flags have
+// no column and go with the row through every edit. Whoever shows rows must keep the whole row,
+// not just its texts, or such sizes are rounded down and the flags lost on the next save.
 struct PartitionRow {
   std::array<std::string, 4> columns;
   long item_data = 0;
   std::optional<std::int64_t> exact_size;
+  PartitionFlags flags{};
 
   bool Hidden() const { return item_data == HIDE_MAGIC; }
   friend bool operator==(const PartitionRow&, const PartitionRow&) = default;

@@ -26,15 +26,18 @@ InterfaceTexts MakeEnglish() {
   t.ERR_SAVE = "Saving the parameter file failed";
   t.ERR_LAYOUT = "The partition list cannot be changed";
   t.WARN_DROPPED = "These pieces of the partition list are not partitions and will be dropped on save:";
-  t.WARN_LAYOUT = "The partition list has these problems:";
+  t.WARN_LAYOUT_REFUSED = "The kernel would refuse the whole partition list, and the board would start with no partitions:";
+  t.WARN_LAYOUT_ACCEPTED = "The kernel would accept these, but the partitions may not be what you expect:";
   t.WARN_NO_PARTITION = "No partition is visible: the list would be empty";
   t.WARN_SIZE_ZERO = "Row %ld \"%s\" has size 0";
   t.WARN_GROW_NOT_LAST = "Row %ld \"%s\" takes the rest of the device but is not the last visible partition";
   t.WARN_OVERLAP = "Rows %ld \"%s\" and %ld \"%s\" overlap";
   t.WARN_EMPTY_NAME = "Row %ld has no name";
   t.WARN_SAME_NAME = "Rows %ld and %ld are both named \"%s\"";
-  t.WARN_NAME_SPACE = "Row %ld \"%s\": the name contains white space";
+  t.WARN_NAME_BREAKS = "Row %ld \"%s\": the name contains white space, \")\" or a quotation mark";
   t.WARN_SAVE_ANYWAY = "Save anyway?";
+  t.STR_YES = "&Yes";
+  t.STR_NO = "&No";
   t.INFO_REVOKE_OK = "Revoke OK";
   t.INFO_SAVE_OK = "Save OK";
   return t;
@@ -64,15 +67,18 @@ InterfaceTexts MakeChinese() {
   t.ERR_SAVE = wxString::FromUTF8("保存参数文件失败");
   t.ERR_LAYOUT = wxString::FromUTF8("分区表无法修改");
   t.WARN_DROPPED = wxString::FromUTF8("分区表中的以下内容不是分区, 保存时将被丢弃:");
-  t.WARN_LAYOUT = wxString::FromUTF8("分区表有以下问题:");
+  t.WARN_LAYOUT_REFUSED = wxString::FromUTF8("内核将拒绝整个分区表, 开发板启动后将没有任何分区:");
+  t.WARN_LAYOUT_ACCEPTED = wxString::FromUTF8("内核会接受以下问题, 但分区可能与预期不同:");
   t.WARN_NO_PARTITION = wxString::FromUTF8("没有可见的分区: 分区表将为空");
   t.WARN_SIZE_ZERO = wxString::FromUTF8("第 %ld 行 \"%s\" 的大小为 0");
   t.WARN_GROW_NOT_LAST = wxString::FromUTF8("第 %ld 行 \"%s\" 占用设备的剩余空间, 但不是最后一个可见分区");
   t.WARN_OVERLAP = wxString::FromUTF8("第 %ld 行 \"%s\" 与第 %ld 行 \"%s\" 重叠");
   t.WARN_EMPTY_NAME = wxString::FromUTF8("第 %ld 行没有名字");
   t.WARN_SAME_NAME = wxString::FromUTF8("第 %ld 行与第 %ld 行同名 \"%s\"");
-  t.WARN_NAME_SPACE = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符");
+  t.WARN_NAME_BREAKS = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符, \")\" 或引号");
   t.WARN_SAVE_ANYWAY = wxString::FromUTF8("仍然保存吗?");
+  t.STR_YES = wxString::FromUTF8("是(&Y)");
+  t.STR_NO = wxString::FromUTF8("否(&N)");
   t.INFO_REVOKE_OK = wxString::FromUTF8("撤销成功");
   t.INFO_SAVE_OK = wxString::FromUTF8("保存成功");
   return t;
@@ -105,8 +111,24 @@ wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::Layout
       return wxString::Format(texts.WARN_EMPTY_NAME, row);
     case Kind::DuplicateName:
       return wxString::Format(texts.WARN_SAME_NAME, other_row, row, name);
-    case Kind::WhiteSpaceInName:
-      return wxString::Format(texts.WARN_NAME_SPACE, row, name);
+    case Kind::NameBreaksList:
+      return wxString::Format(texts.WARN_NAME_BREAKS, row, name);
   }
   return {};
+}
+
+wxString LayoutWarningText(const InterfaceTexts& texts, const std::vector<zonewright::LayoutProblem>& problems) {
+  wxString refused;
+  wxString accepted;
+  for (const auto& problem : problems) {
+    (zonewright::RefusedByKernel(problem.kind) ? refused : accepted) += "\n" + LayoutProblemText(texts, problem);
+  }
+  wxString text;
+  if (!refused.empty()) {
+    text += texts.WARN_LAYOUT_REFUSED + refused + "\n\n";
+  }
+  if (!accepted.empty()) {
+    text += texts.WARN_LAYOUT_ACCEPTED + accepted + "\n\n";
+  }
+  return text + texts.WARN_SAVE_ANYWAY;
 }

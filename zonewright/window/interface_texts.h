@@ -1,5 +1,7 @@
 #pragma once
 // The window's texts in its two languages. Each text is a member named as the window uses it.
+#include <vector>
+
 #include <wx/string.h>
 
 #include "layout_check.h"
@@ -27,17 +29,21 @@ struct InterfaceTexts {
   wxString ERR_SAVE;
   wxString ERR_LAYOUT;
   wxString WARN_DROPPED;
-  // The warning before a save of a layout with problems: a heading, one line per problem (the
-  // formats take row numbers counted from 1 and names), and the question.
-  wxString WARN_LAYOUT;
+  // The warning before a save of a layout with problems: the problems for which the kernel
+  // refuses the whole list under one heading, the others under another, one line per problem
+  // (the formats take row numbers counted from 1 and names), and the question.
+  wxString WARN_LAYOUT_REFUSED;
+  wxString WARN_LAYOUT_ACCEPTED;
   wxString WARN_NO_PARTITION;
   wxString WARN_SIZE_ZERO;      // row, name
   wxString WARN_GROW_NOT_LAST;  // row, name
   wxString WARN_OVERLAP;        // earlier row, its name, later row, its name
   wxString WARN_EMPTY_NAME;     // row
   wxString WARN_SAME_NAME;      // earlier row, later row, name
-  wxString WARN_NAME_SPACE;     // row, name
+  wxString WARN_NAME_BREAKS;    // row, name: a character at which the kernel ends the name
   wxString WARN_SAVE_ANYWAY;
+  wxString STR_YES;  // the buttons of a question
+  wxString STR_NO;
   wxString INFO_REVOKE_OK;
   wxString INFO_SAVE_OK;
 };
@@ -47,3 +53,7 @@ const InterfaceTexts& TextsForLanguage(const wxString& language);
 
 // One line of the save warning for `problem`.
 wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem);
+
+// The whole save warning for `problems`: those the kernel refuses the list for first, each group
+// in the order given, then the question.
+wxString LayoutWarningText(const InterfaceTexts& texts, const std::vector<zonewright::LayoutProblem>& problems);

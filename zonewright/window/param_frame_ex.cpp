@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
@@ -17,18 +15,28 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
+#include "config_file.h"
 #include "config_location.h"
-#include "file_io.h"
 #include "layout_check.h"
 
 namespace {
 
 constexpr int TOOL_IMAGE_SIZE = 32;
+// The columns' widths at the usual font size; a larger font widens them (ColumnWidth).
 constexpr int NAME_COLUMN_WIDTH = 140;
+constexpr int OFFSET_COLUMN_WIDTH = 200;
+constexpr int SIZE_COLUMN_WIDTH = 100;
+// The widest texts the columns and fields are made for: a name such as "userdata:grow", an offset
+// of 64 GiB (in bytes or sectors) and a size of 64 GiB in MB or KB.
+const char* const WIDE_NAME = "userdata:grow";
+const char* const WIDE_OFFSET = "0x1000000000";
+const char* const WIDE_SIZE_COLUMN = "65536MB";
+const char* const WIDE_SIZE_FIELD = "67108864";
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
@@ -42,33 +50,6 @@ wxString JoinLines(const std::vector<std::string>& lines) {
     joined += "\n" + FromUtf8(line);
   }
   return joined;
-}
-
-struct Config {
-  wxString app_version;
-  wxString language;
-};
-
-// A JSON object with a text APP_VERSION and a LANGUAGE of any kind; anything else is refused.
-std::optional<Config> ReadConfig(const wxString& path) {
-  const auto text = qv::read_file(FilePath(path));
-  if (!text) {
-    return std::nullopt;
-  }
-  const auto config = nlohmann::json::parse(text->begin(), text->end(), nullptr, /*allow_exceptions=*/false);
-  if (config.is_discarded() || !config.is_object()) {
-    return std::nullopt;
-  }
-  const auto version = config.find("APP_VERSION");
-  const auto language = config.find("LANGUAGE");
-  if (version == config.end() || !version->is_string() || language == config.end()) {
-    return std::nullopt;
-  }
-  // Only the text "cn" selects Chinese; a value of another kind is kept in its JSON form, which
-  // never equals it.
-  return Config{wxString::FromUTF8(version->get_ref<const std::string&>()),
-                wxString::FromUTF8(language->is_string() ? language->get_ref<const std::string&>()
-                                                         : language->dump())};
 }
 
 // The user's own config.json when there is one, else the program's.
@@ -119,14 +100,17 @@ void ParamFrameEx::ShowMessage(const wxString& text, long icon) {
 }
 
 bool ParamFrameEx::AskYesNo(const wxString& text) {
-  return wxMessageBox(text, wxMessageBoxCaptionStr, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                      IsShown() ? this : nullptr) == wxYES;
+  wxMessageDialog box(IsShown() ? this : nullptr, text, wxMessageBoxCaptionStr,
+                      wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+  // In the window's language: the toolkit's own labels follow the system's.
+  box.SetYesNoLabels(STR_YES, STR_NO);
+  return box.ShowModal() == wxID_YES;
 }
 
 bool ParamFrameEx::LoadConfigFile() {
-  const auto config = ReadConfig(_config_file);
+  const auto config = ReadAppConfig(_config_file);
   if (!config) {
-    ShowMessage("Loading config.json failed", wxICON_ERROR);
+    ShowMessage("Loading config.json failed\n" + FromUtf8(config.error().full_text()), wxICON_ERROR);
     return false;
   }
   _app_version = config->app_version;
@@ -153,12 +137,10 @@ void ParamFrameEx::InitializeUI() {
   m_map_partition->SetTexts(PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP});
 
   CreateToolbar();
-
-  // Wide enough for a name such as "userdata:grow", which the toolkit's default width cuts short.
-  m_listCtrl_partition->InsertColumn(0, STR_NAME, wxLIST_FORMAT_LEFT, NAME_COLUMN_WIDTH);
-  m_listCtrl_partition->InsertColumn(1, STR_OFFSET, wxLIST_FORMAT_LEFT, 200);
-  m_listCtrl_partition->InsertColumn(2, STR_OFFSET_SECTOR, wxLIST_FORMAT_LEFT, 200);
-  m_listCtrl_partition->InsertColumn(3, STR_SIZE, wxLIST_FORMAT_LEFT, 100);
+  AddListColumns();
+  FitFieldToText(m_text_offset, WIDE_OFFSET);
+  FitFieldToText(m_text_size, WIDE_SIZE_FIELD);
+  FitFieldToText(m_text_name, WIDE_NAME);
 
   m_radio_size_kb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
   m_radio_size_mb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
@@ -173,6 +155,59 @@ void ParamFrameEx::InitializeUI() {
 
   SetWindowIcon();
   Layout();
+  GrowToShowEverything();
+}
+
+// A name column wide enough for a name such as "userdata:grow", which the toolkit's default width
+// cuts short.
+void ParamFrameEx::AddListColumns() {
+  m_listCtrl_partition->InsertColumn(0, STR_NAME, wxLIST_FORMAT_LEFT,
+                                     ColumnWidth(NAME_COLUMN_WIDTH, STR_NAME, WIDE_NAME));
+  m_listCtrl_partition->InsertColumn(1, STR_OFFSET, wxLIST_FORMAT_LEFT,
+                                     ColumnWidth(OFFSET_COLUMN_WIDTH, STR_OFFSET, WIDE_OFFSET));
+  m_listCtrl_partition->InsertColumn(2, STR_OFFSET_SECTOR, wxLIST_FORMAT_LEFT,
+                                     ColumnWidth(OFFSET_COLUMN_WIDTH, STR_OFFSET_SECTOR, WIDE_OFFSET));
+  m_listCtrl_partition->InsertColumn(3, STR_SIZE, wxLIST_FORMAT_LEFT,
+                                     ColumnWidth(SIZE_COLUMN_WIDTH, STR_SIZE, WIDE_SIZE_COLUMN));
+}
+
+// The usual width, or more where the font needs it for the heading or the widest text: the list
+// cuts a text short, with an ellipsis, when it does not fit between the cell's margins.
+int ParamFrameEx::ColumnWidth(int usual, const wxString& heading, const wxString& widest) const {
+  const int margins = 2 * m_listCtrl_partition->GetCharWidth();
+  return std::max({usual, m_listCtrl_partition->GetTextExtent(heading).x + margins,
+                   m_listCtrl_partition->GetTextExtent(widest).x + margins});
+}
+
+// The toolkit measures a field before the window is shown, without the theme's padding and, at a
+// large font, for a smaller one: the field would cut its text short in both directions. It gets
+// room for its widest text and two characters more, and for half a line more than a line.
+void ParamFrameEx::FitFieldToText(wxTextCtrl* field, const wxString& widest) {
+  const wxSize text = field->GetTextExtent(widest + "MM");
+  field->SetMinSize(wxSize(text.x, std::max(field->GetBestSize().y, text.y * 3 / 2)));
+}
+
+// At a large font the toolbar, the columns or the fields need more than the window's usual size:
+// the window grows to show them whole, rather than drop tools into the toolbar's overflow menu or
+// cut the columns off, and keeps at least that size.
+void ParamFrameEx::GrowToShowEverything() {
+  int columns = 0;
+  for (int column = 0; column < m_listCtrl_partition->GetColumnCount(); ++column) {
+    columns += m_listCtrl_partition->GetColumnWidth(column);
+  }
+  // The list's frame, a vertical scroll bar once the rows outgrow it, and the border around it.
+  const int list = columns + m_listCtrl_partition->GetSize().x - m_listCtrl_partition->GetClientSize().x +
+                   wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_listCtrl_partition) +
+                   2 * GetSizer()->GetItem(m_listCtrl_partition)->GetBorder();
+  const wxSize laid_out = GetSizer()->CalcMin();
+  const wxSize least(std::max({list, laid_out.x, GetToolBar()->GetBestSize().x}), laid_out.y);
+  SetMinClientSize(least);
+  wxSize size = GetClientSize();
+  if (size.x < least.x || size.y < least.y) {
+    size.IncTo(least);
+    SetClientSize(size);
+    CentreOnScreen();
+  }
 }
 
 // Undo, redo (in both usual forms) and save work anywhere in the window; Delete only in the
@@ -191,20 +226,26 @@ void ParamFrameEx::BindKeys() {
   m_listCtrl_partition->Bind(wxEVT_LIST_KEY_DOWN, &ParamFrameEx::OnListKey, this);
 }
 
+// The desktop theme's arrows can look disabled: Adwaita draws them as a white chevron with a light
+// grey rim, which on a light toolbar is how a disabled tool looks. The insert tools have pictures
+// of the program's own, outlined dark like the eyes of hide and show, with the theme's arrows in
+// reserve.
 void ParamFrameEx::CreateToolbar() {
-  const wxSize size(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE);
   wxToolBar* toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_HORZ_TEXT);
-  toolbar->AddTool(m_mm_ins_forward->GetId(), STR_INS_FORWARD,
-                   wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, size));
+  toolbar->AddTool(m_mm_ins_forward->GetId(), STR_INS_FORWARD, ToolImage("icon/insert_forward.png", wxART_GO_BACK));
   toolbar->AddTool(m_mm_ins_backward->GetId(), STR_INS_BACKWARD,
-                   wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, size));
-  toolbar->AddTool(m_mm_delete->GetId(), STR_DELETE, wxArtProvider::GetBitmap(wxART_DELETE, wxART_TOOLBAR, size));
-  toolbar->AddTool(m_mm_hide->GetId(), STR_HIDE, ToolImage("icon/hide.png"));
-  toolbar->AddTool(m_mm_show->GetId(), STR_SHOW, ToolImage("icon/show.png"));
+                   ToolImage("icon/insert_backward.png", wxART_GO_FORWARD));
+  toolbar->AddTool(m_mm_delete->GetId(), STR_DELETE, StockToolImage(wxART_DELETE));
+  toolbar->AddTool(m_mm_hide->GetId(), STR_HIDE, ToolImage("icon/hide.png", wxART_MISSING_IMAGE));
+  toolbar->AddTool(m_mm_show->GetId(), STR_SHOW, ToolImage("icon/show.png", wxART_MISSING_IMAGE));
   toolbar->Realize();
 }
 
-wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path) const {
+wxBitmap ParamFrameEx::StockToolImage(const wxArtID& art) {
+  return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
+}
+
+wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path, const wxArtID& fallback) const {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
     wxImage::AddHandler(new wxPNGHandler);
   }
@@ -221,8 +262,9 @@ wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path) const {
       return bitmap;
     }
   }
-  // The toolkit's own "missing image" picture keeps the tool usable and shows what is wrong.
-  return wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
+  // The tool stays usable; the toolkit's "missing image" picture, where that is the fallback, also
+  // shows what is wrong.
+  return StockToolImage(fallback);
 }
 
 void ParamFrameEx::SetWindowIcon() {
@@ -433,6 +475,7 @@ void ParamFrameEx::OnShow(wxCommandEvent&) { SetSelectedHidden(false); }
 
 void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
   ShowChange(_session.Revoke());
+  KeepFocusOffDisabledButtons();
   ShowMessage(INFO_REVOKE_OK, wxICON_INFORMATION);
 }
 
@@ -468,14 +511,7 @@ void ParamFrameEx::OnListKey(wxListEvent& event) {
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
   const auto problems = _session.LayoutProblems();
-  if (problems.empty()) {
-    return true;
-  }
-  wxString text = WARN_LAYOUT;
-  for (const auto& problem : problems) {
-    text += "\n" + LayoutProblemText(*this, problem);
-  }
-  return AskYesNo(text + "\n\n" + WARN_SAVE_ANYWAY);
+  return problems.empty() || AskYesNo(LayoutWarningText(*this, problems));
 }
 
 void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
@@ -486,6 +522,7 @@ void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error().full_text()), wxICON_ERROR);
     return;
   }
+  KeepFocusOffDisabledButtons();
   ShowMessage(INFO_SAVE_OK, wxICON_INFORMATION);
 }
 
@@ -494,4 +531,18 @@ void ParamFrameEx::OnPopMenu(wxMouseEvent&) {
   PopupMenu(m_pop_menu);
 }
 
-void ParamFrameEx::OnUpdateUI(wxUpdateUIEvent& event) { event.Enable(_session.Changed()); }
+void ParamFrameEx::OnUpdateUI(wxUpdateUIEvent& event) {
+  KeepFocusOffDisabledButtons();
+  event.Enable(_session.Changed());
+}
+
+// A button disabled while it has the keyboard focus takes the focus with it: GTK leaves the window
+// with none, and Ctrl+Z, Ctrl+S and Delete do nothing until a click or a Tab. Revoke and Save are
+// disabled whenever nothing has changed, so the list takes the focus from them first. After a
+// click this runs before the message box opens, which gives the focus back to the list on closing.
+void ParamFrameEx::KeepFocusOffDisabledButtons() {
+  const wxWindow* focus = FindFocus();
+  if (!_session.Changed() && (focus == m_button_save || focus == m_button_revoke)) {
+    m_listCtrl_partition->SetFocus();
+  }
+}

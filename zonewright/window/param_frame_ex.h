@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include <wx/artprov.h>
 #include <wx/string.h>
 
 #include "editing_session.h"
@@ -36,7 +37,8 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // Every message box of the window goes through here; `icon` is wxICON_ERROR,
   // wxICON_WARNING or wxICON_INFORMATION.
   virtual void ShowMessage(const wxString& text, long icon);
-  // A warning with Yes and No buttons (No preselected); true for Yes.
+  // A warning with Yes and No buttons (No preselected), labelled in the window's language; true
+  // for Yes.
   virtual bool AskYesNo(const wxString& text);
 
   bool LoadConfigFile();
@@ -77,11 +79,18 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
 
  private:
   void CreateToolbar();
+  void AddListColumns();
+  int ColumnWidth(int usual, const wxString& heading, const wxString& widest) const;
+  static void FitFieldToText(wxTextCtrl* field, const wxString& widest);
+  void GrowToShowEverything();
   PartitionMap* AddPartitionMap();
   // The map shows what the list shows: called whenever the rows on screen change.
   void ShowMap();
   void BindKeys();
-  wxBitmap ToolImage(const wxString& relative_path) const;
+  // A picture file of the program's, from the working directory or beside the program, else the
+  // toolkit's picture `fallback`.
+  wxBitmap ToolImage(const wxString& relative_path, const wxArtID& fallback) const;
+  static wxBitmap StockToolImage(const wxArtID& art);
   void SetWindowIcon();
 
   void LoadParameter(const wxString& path);
@@ -97,4 +106,5 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void ShowEditFailure(const zonewright::EditFailure& failure);
   bool LayoutConfirmed();
   void SetSelectedHidden(bool hidden);
+  void KeepFocusOffDisabledButtons();
 };

@@ -66,8 +66,8 @@ TEST(LayoutCheck, ListsEveryProblemOfTheVisiblePartitions) {
   }
 }
 
-// The kernel's reading of a name ends at a byte it reads as white space (0x85 and 0xA0 too, which
-// UTF-8 characters hold), at ")" and at '"'; other characters of the list are the name's.
+// The kernel's reading of a name ends at a byte it reads as white space (0xA0 too, which UTF-8
+// characters hold; not 0x85), at ")" and at '"'; other characters of the list are the name's.
 TEST(LayoutCheck, NamesTheKernelEndsEarlyBreakTheList) {
   const struct {
     const char* name;
@@ -76,7 +76,7 @@ TEST(LayoutCheck, NamesTheKernelEndsEarlyBreakTheList) {
       {"学习", true},          // 习 is E4 B9 A0
       {"à", true},             // C3 A0
       {"\xC2\xA0x", true},     // U+00A0
-      {"Å", true},             // C3 85
+      {"Å", false},            // C3 85: 0x85 is no space to the kernel
       {"a)b", true},
       {"a\"b", true},
       {"a\tb", true},

@@ -78,7 +78,6 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
       {"1@2()", true, "1", "2", ""},
       {"0x800@0x800(uboot", false, "", "", ""},
       {"0x800@0x800(uboot) ", false, "", "", ""},
-      {"0x800(uboot)", false, "", "", ""},
       {"1(a)@2", false, "", "", ""},
       {"uboot", false, "", "", ""},
       {"", false, "", "", ""},
@@ -217,7 +216,7 @@ TEST(PartitionList, EntriesAreReadAsTheKernelPlacesAndNamesThem) {
       {"0x800@0x1000(a),0x400@0x800(b),0x400(c)",
        {{"a", 2 * MB, MB, false}, {"b", MB, 512 * KB, false}, {"c", MB + 512 * KB, 512 * KB, false}}},
       // Numbers count sectors, suffixes included.
-      {"1K(a),2K(b)", {{"a", 512 * KB, 512 * KB, false}, {"b", 512 * KB, MB, false}}},
+      {"1K(a),2K(b)", {{"a", 0, 512 * KB, false}, {"b", 512 * KB, MB, false}}},
       // The kernel refuses an entry after a grow partition; here it starts where that one does.
       {"-(all),0x800(b)", {{"all", 0, GROW_SIZE, false}, {"b", 0, MB, false}}},
       // A gap before an entry that has its offset again.

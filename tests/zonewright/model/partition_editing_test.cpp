@@ -96,7 +96,6 @@ TEST_F(ThreeRows, UnusableSizesAndNamesAreRefused) {
       {"mi\vsc", "4", SizeUnit::MB, EditError::InvalidName},
       {"学习", "4", SizeUnit::MB, EditError::InvalidName},
       {"à", "8", SizeUnit::MB, EditError::InvalidName},
-      {"Å", "4", SizeUnit::MB, EditError::InvalidName},
       {"\xC2\xA0", "4", SizeUnit::MB, EditError::InvalidName},
   };
   for (const auto& c : cases) {
@@ -109,6 +108,7 @@ TEST_F(ThreeRows, UnusableSizesAndNamesAreRefused) {
   EXPECT_TRUE(CheckName(""));
   EXPECT_TRUE(CheckName("userdata:grow"));
   EXPECT_TRUE(CheckName("名字"));
+  EXPECT_TRUE(CheckName("Åse"));  // C3 85: 0x85 is a control byte to the kernel, not a space
   EXPECT_TRUE(CheckName("Partition_000"));
 }
 
@@ -121,7 +121,6 @@ TEST(NameCheck, SaysWhichCharacterTheKernelSplitsAt) {
   } cases[] = {
       {"学习", "\"习\" (U+4E60): the kernel splits its command line at its byte 0xA0"},
       {"voilà", "\"à\" (U+00E0): the kernel splits its command line at its byte 0xA0"},
-      {"Åse", "\"Å\" (U+00C5): the kernel splits its command line at its byte 0x85"},
       {"a\xA0", "the byte 0xA0: the kernel splits its command line at its byte 0xA0"},
   };
   for (const auto& c : cases) {

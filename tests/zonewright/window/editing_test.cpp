@@ -388,12 +388,12 @@ TEST_F(EditingTest, LoadingReplacesPendingEditsAndWarnsOfPiecesASaveWouldDrop) {
   Select(1);
   RunMenu(frame_->m_mm_delete);
   ASSERT_TRUE(RevokeEnabled());
-  Load(WriteParameter("CMDLINE:mtdparts=dev:0x800@0x800(uboot),oops,-@0x1000(userdata),2@3\n"));
+  Load(WriteParameter("CMDLINE:mtdparts=dev:0x800@0x800(uboot),oops,-@0x1000(userdata),@3\n"));
   EXPECT_EQ(Rows(), (RowTexts{"uboot|0x100000|0x800|1MB", "userdata:grow|0x200000|0x1000|-"}));
   EXPECT_FALSE(RevokeEnabled());
   EXPECT_EQ(TakeMessages(),
             std::vector<std::string>{
-                "These pieces of the partition list are not partitions and will be dropped on save:\noops\n2@3"});
+                "These pieces of the partition list are not partitions and will be dropped on save:\noops\n@3"});
 }
 
 // Showing new rows rewrites only what differs from the rows on screen; whatever the old and new

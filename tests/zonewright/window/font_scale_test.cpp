@@ -1,6 +1,6 @@
 // The window at the font size the desktop asks for: run as usual, and once more at one and a half
 // times the usual size (GDK_DPI_SCALE, see CMakeLists.txt). Every tool, field and column shows its
-// text whole; the window grows for that where it must.
+// text whole, as the pixels on the screen show; the window grows for that where it must.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,12 +9,13 @@
 #include <wx/toolbar.h>
 
 #include "frame_fixture.h"
+#include "screen_capture.h"
 
 namespace zonewright_test {
 namespace {
 
-// The list draws a cell's text inside the cell's width less this, and cuts it short beyond.
-constexpr int LIST_CELL_MARGINS = 8;
+// Drawn on the screen and on a picture of its own, the same text differs by antialiasing only.
+constexpr int INK_TOLERANCE = 2;
 
 double RequestedScale() {
   const char* scale = std::getenv("GDK_DPI_SCALE");
@@ -22,6 +23,17 @@ double RequestedScale() {
 }
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// Whether `text`, drawn in `font` inside `area` of `screen`, has all its ink there: a text cut
+// short or clipped leaves a smaller box of ink than the whole text drawn on its own.
+void ExpectWhole(const wxImage& screen, const wxRect& area, const wxString& text, const wxFont& font) {
+  SCOPED_TRACE(Utf8(text));
+  const wxImage whole = DrawnText(text, font);
+  const wxRect expected = InkBounds(whole, wxRect(whole.GetSize()));
+  const wxRect shown = InkBounds(screen, area);
+  EXPECT_NEAR(shown.width, expected.width, INK_TOLERANCE);
+  EXPECT_NEAR(shown.height, expected.height, INK_TOLERANCE);
+}
 
 class FontScaleTest : public FrameTest {
  protected:
@@ -46,27 +58,56 @@ TEST_F(FontScaleTest, TheRequestedScaleIsInEffect) {
   EXPECT_LE(line_per_em, 1.5) << frame_->GetCharHeight() << " pixels a line, " << em << " an em";
 }
 
-TEST_F(FontScaleTest, Diagnostics) {
+// GTK moves the tools that do not fit into an overflow menu at the toolbar's end.
+TEST_F(FontScaleTest, EveryToolHasItsPlaceInTheToolbar) {
   wxToolBar* toolbar = frame_->GetToolBar();
-  std::printf("frame %d x %d toolbar %d best %d\n", frame_->GetSize().x, frame_->GetSize().y, toolbar->GetSize().x,
-              toolbar->GetBestSize().x);
-  const wxToolBarToolBase* last = nullptr;
-  for (int x = 0; x < toolbar->GetSize().x; ++x) {
-    const wxToolBarToolBase* tool = toolbar->FindToolForPosition(x, toolbar->GetSize().y / 2);
-    if (tool != last) {
-      std::printf("x=%d tool %s\n", x, tool ? static_cast<const char*>(tool->GetLabel().utf8_str()) : "-");
-      last = tool;
-    }
+  EXPECT_GE(toolbar->GetSize().x, toolbar->GetBestSize().x);
+  int labels_and_pictures = 0;
+  for (std::size_t tool = 0; tool < toolbar->GetToolsCount(); ++tool) {
+    const wxToolBarToolBase* item = toolbar->GetToolByPos(static_cast<int>(tool));
+    labels_and_pictures += toolbar->GetTextExtent(item->GetLabel()).x + item->GetNormalBitmap().GetWidth();
   }
+  EXPECT_LE(labels_and_pictures, toolbar->GetSize().x);
+}
+
+// One picture of the window for all three fields: the screen as captured stays as it was for
+// later captures in the same test.
+TEST_F(FontScaleTest, FieldsShowTheirTextsWhole) {
+  Select(frame_->m_listCtrl_partition->FindItem(-1, "userdata:grow"));
+  TypeSize("67108864");  // 64 GiB in KB
+  const wxImage window = CaptureClientArea(frame_);
   for (wxTextCtrl* field : {frame_->m_text_offset, frame_->m_text_size, frame_->m_text_name}) {
-    const wxSize need = field->GetSizeFromTextSize(field->GetTextExtent("0x4C000000g").x);
-    std::printf("field %d x %d need %d x %d best %d x %d\n", field->GetSize().x, field->GetSize().y, need.x, need.y,
-                field->GetBestSize().x, field->GetBestSize().y);
+    // Inside the field's frame.
+    ExpectWhole(window, field->GetRect().Deflate(3), field->GetValue(), field->GetFont());
   }
+  EXPECT_EQ(Utf8(frame_->m_text_offset->GetValue()), "0x4C000000");
+  EXPECT_EQ(Utf8(frame_->m_text_name->GetValue()), "userdata:grow");
+}
+
+TEST_F(FontScaleTest, ColumnsShowTheirHeadingsAndTextsWhole) {
   wxListCtrl* list = frame_->m_listCtrl_partition;
-  std::printf("list %d client %d\n", list->GetSize().x, list->GetClientSize().x);
-  (void)Utf8;
-  (void)LIST_CELL_MARGINS;
+  const wxImage screen = CaptureClientArea(list);
+  int column_left = 0;
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    SCOPED_TRACE(column);
+    for (long row = 0; row < list->GetItemCount(); ++row) {
+      const wxString text = list->GetItemText(row, column);
+      if (text.empty()) continue;  // the name of a gap
+      wxRect cell;
+      list->GetSubItemRect(row, column, cell);
+      // Inside the lines between the columns and clear of the rows around.
+      ExpectWhole(screen, cell.Deflate(2, 1), text, list->GetFont());
+    }
+    wxRect first_row;
+    list->GetSubItemRect(0, column, first_row);
+    const wxRect heading(column_left, 0, list->GetColumnWidth(column), first_row.y);
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_TEXT);
+    list->GetColumn(column, item);
+    ExpectWhole(screen, wxRect(heading).Deflate(2), item.GetText(), list->GetFont());
+    column_left += list->GetColumnWidth(column);
+  }
+  EXPECT_LE(column_left, list->GetClientSize().x) << "every column in sight";
 }
 
 }  // namespace

@@ -82,4 +82,37 @@ TextContrast ContrastOfText(const wxImage& image, const wxRect& area) {
   return result;
 }
 
+wxRect InkBounds(const wxImage& image, const wxRect& area) {
+  const wxRect inside = area.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+  const auto colours = ColoursIn(image, inside);
+  wxRect ink;
+  if (colours.empty()) return ink;
+  const wxColour background = colours.front().first;
+  for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y) {
+    for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+      if (ContrastRatio(PixelAt(image, {x, y}), background) >= 3.0) {
+        ink = ink.IsEmpty() ? wxRect(x, y, 1, 1) : ink.Union(wxRect(x, y, 1, 1));
+      }
+    }
+  }
+  return ink;
+}
+
+wxImage DrawnText(const wxString& text, const wxFont& font) {
+  wxBitmap bitmap(1, 1);
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(font);
+  const wxSize extent = dc.GetTextExtent(text);
+  dc.SelectObject(wxNullBitmap);
+  bitmap.Create(extent.x + 4, extent.y + 4);
+  dc.SelectObject(bitmap);
+  dc.SetFont(font);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetTextForeground(*wxBLACK);
+  dc.DrawText(text, 2, 2);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap.ConvertToImage();
+}
+
 }  // namespace zonewright_test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/window.h>
@@ -31,5 +32,12 @@ struct TextContrast {
 
 // How the text drawn inside `area` of `image` stands out from its background.
 TextContrast ContrastOfText(const wxImage& image, const wxRect& area);
+
+// The smallest rectangle around the pixels of `area` that stand out at least 3:1 from its most
+// frequent colour: where text drawn there has ink. Empty when nothing stands out.
+wxRect InkBounds(const wxImage& image, const wxRect& area);
+
+// `text` drawn whole in `font`, dark on light, on a picture of its own.
+wxImage DrawnText(const wxString& text, const wxFont& font);
 
 }  // namespace zonewright_test

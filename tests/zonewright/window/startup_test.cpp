@@ -2,12 +2,15 @@
 // where a right click opens the pop-up menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -108,6 +111,20 @@ TEST(StartupTest, ConfigurationThatCannotBeUsedEndsInTheErrorBoxAlone) {
     frame->Destroy();
     wxTheApp->ProcessIdle();
   }
+}
+
+// The config.json the build puts beside the program names the package's version, in the file's
+// usual form.
+TEST(StartupTest, TheShippedConfigurationNamesThePackagesVersion) {
+  const std::string shipped = ReadText(ZONEWRIGHT_SHIPPED_CONFIG);
+  EXPECT_EQ(shipped, std::string("{\n  \"APP_VERSION\": \"v") + QV_PROJECT_VERSION + "\",\n  \"LANGUAGE\": \"eng\"\n}\n");
+  TempDir dir;
+  WriteText(dir / "config.json", shipped);
+  auto* frame = new TestFrame(wxString(dir.path().string()));
+  EXPECT_TRUE(frame->Start());
+  EXPECT_EQ(Utf8(frame->GetTitle()), std::string("Zonewright for Quorvan v") + QV_PROJECT_VERSION);
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
 }
 
 // Records the toolkit's message boxes and closes them at once.
@@ -254,6 +271,11 @@ wxImage ToolPicture(TestFrame& frame, wxMenuItem* item) {
   return tool == nullptr ? wxImage() : tool->GetNormalBitmap().ConvertToImage();
 }
 
+bool SamePicture(const wxImage& a, const wxImage& b) {
+  return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+         std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
 // The colour of the picture's centre, where both pictures are opaque.
 wxColour Centre(const wxImage& image) {
   const int x = image.GetWidth() / 2;
@@ -292,6 +314,11 @@ TEST_F(FrameTest, ToolPicturesComeFromTheWorkingDirectoryElseFromBesideTheProgra
   for (wxMenuItem* item : {frame.m_mm_ins_forward, frame.m_mm_ins_backward, frame.m_mm_delete}) {
     EXPECT_EQ(ToolPicture(frame, item).GetSize(), wxSize(32, 32)) << item->GetItemLabelText();
   }
+  for (const auto& [item, file] : {std::pair{frame.m_mm_ins_forward, "insert_forward.png"},
+                                   std::pair{frame.m_mm_ins_backward, "insert_backward.png"}}) {
+    const wxImage own(wxString((ResourceDir() / "icon" / file).string()), wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(SamePicture(ToolPicture(frame, item), own)) << file;
+  }
   EXPECT_EQ(frame.GetIcons().GetIconCount(), 3u) << "window icon in three sizes";
 }
 
@@ -301,6 +328,12 @@ TEST_F(FrameTest, MissingPicturesLeaveEveryToolInPlace) {
   EXPECT_EQ(frame.GetToolBar()->GetToolsCount(), 5u);
   for (wxMenuItem* item : {frame.m_mm_hide, frame.m_mm_show}) {
     EXPECT_TRUE(ToolPicture(frame, item).IsOk()) << item->GetItemLabelText();
+  }
+  // Without the program's arrows, the desktop theme's.
+  for (const auto& [item, art] : {std::pair{frame.m_mm_ins_forward, wxART_GO_BACK},
+                                  std::pair{frame.m_mm_ins_backward, wxART_GO_FORWARD}}) {
+    const wxImage theme = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(32, 32)).ConvertToImage();
+    EXPECT_TRUE(SamePicture(ToolPicture(frame, item), theme)) << item->GetItemLabelText();
   }
   EXPECT_TRUE(frame.GetIcons().IsEmpty());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <wx/settings.h>
+#include <wx/toolbar.h>
 
 #include "frame_fixture.h"
 #include "screen_capture.h"
@@ -18,6 +19,10 @@ constexpr double READABLE = 4.5;
 // The selected row keeps the theme's own colours; Adwaita's white on blue reaches 3.8.
 constexpr double READABLE_SELECTION = 3.0;
 constexpr int LETTER_PIXELS = 20;
+// A tool's picture reads as enabled when a good part of it stands out from the toolbar by WCAG's
+// level for graphics (3:1). The theme's pale arrows reach a tenth on a light toolbar.
+constexpr double GRAPHICS_CONTRAST = 3.0;
+constexpr double PICTURE_SHARE_STANDING_OUT = 1.0 / 3;
 
 bool DarkThemeRequested() {
   const char* theme = std::getenv("GTK_THEME");
@@ -83,6 +88,38 @@ TEST_F(DarkThemeTest, TheThemesTextColourOnAWhiteRowIsCaught) {
   const TextContrast text = OffsetCellContrast(CaptureClientArea(list), 0);
   EXPECT_LT(text.ratio, 2.0) << "text " << text.ink.GetAsString(wxC2S_HTML_SYNTAX) << " on "
                              << text.background.GetAsString(wxC2S_HTML_SYNTAX);
+}
+
+// The share of the picture's visible pixels that stand out from `background` once drawn on it.
+double ShareStandingOut(const wxImage& picture, const wxColour& background) {
+  int visible = 0;
+  int standing_out = 0;
+  for (int y = 0; y < picture.GetHeight(); ++y) {
+    for (int x = 0; x < picture.GetWidth(); ++x) {
+      const int alpha = picture.HasAlpha() ? picture.GetAlpha(x, y) : 255;
+      if (alpha < 128) continue;
+      ++visible;
+      const auto over = [&](unsigned char channel, unsigned char under) {
+        return static_cast<unsigned char>((channel * alpha + under * (255 - alpha)) / 255);
+      };
+      const wxColour drawn(over(picture.GetRed(x, y), background.Red()), over(picture.GetGreen(x, y), background.Green()),
+                           over(picture.GetBlue(x, y), background.Blue()));
+      if (ContrastRatio(drawn, background) >= GRAPHICS_CONTRAST) ++standing_out;
+    }
+  }
+  return visible == 0 ? 0.0 : static_cast<double>(standing_out) / visible;
+}
+
+TEST_F(ThemeTest, EveryToolLooksEnabled) {
+  wxToolBar* toolbar = frame_->GetToolBar();
+  const wxColour background = ColoursIn(CaptureClientArea(toolbar), wxRect(toolbar->GetClientSize())).front().first;
+  for (std::size_t position = 0; position < toolbar->GetToolsCount(); ++position) {
+    const wxToolBarToolBase* tool = toolbar->GetToolByPos(static_cast<int>(position));
+    SCOPED_TRACE(std::string(tool->GetLabel().utf8_str()));
+    ASSERT_TRUE(tool->IsEnabled());
+    EXPECT_GE(ShareStandingOut(tool->GetNormalBitmap().ConvertToImage(), background), PICTURE_SHARE_STANDING_OUT)
+        << "on " << background.GetAsString(wxC2S_HTML_SYNTAX);
+  }
 }
 
 TEST_F(ThemeTest, TheNamesOnTheMapStandOutFromTheirBlocks) {

@@ -1,0 +1,2 @@
+. "$CLI_CASES/helpers.sh"
+parameter parameter.txt '0x800@0x800(a\b),0x800(名字),0x800(say"hi")'

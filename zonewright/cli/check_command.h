@@ -1,0 +1,21 @@
+#pragma once
+// zonewright's command line: checks a parameter file's partition list and prints the partitions
+// and problems as text, as JSON or as a device-tree node. Runs in-process: it takes the arguments
+// and two streams and returns a status, which the program's main turns into its exit code.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zonewright {
+
+enum class CommandStatus {
+  Clean,     // done, and the layout has no problem (also --help and --version)
+  Problems,  // done, and the layout has problems or pieces that are not partitions
+  Unusable,  // the arguments are wrong, or a file cannot be read or has no partition list
+};
+
+// Runs the command line on the arguments after the program's name: the result on `out`, errors on
+// `err` as "zonewright: error: ..." lines (with the usage before them when the arguments are wrong).
+CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace zonewright

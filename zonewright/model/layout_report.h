@@ -1,0 +1,76 @@
+#pragma once
+// What the check of a parameter file reports about its partition list: the partitions as the
+// kernel creates them, every problem (of the layout, of the list's text, with the device's size and
+// with the images that must fit), and the pieces that are not partitions; as text for a person and
+// as one JSON object for a build pipeline. The caller reads the files; nothing here does.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel_partitions.h"
+#include "mtdparts.h"
+#include "result.h"
+
+namespace zonewright {
+
+// The problems the check finds beyond those of CheckLayout (layout_check.h).
+enum class CheckProblemKind {
+  EmptyEntry,           // an empty piece between two ","s or at an end: the kernel reads size 0
+  BlankCutsEntry,       // white space inside an entry or after a ",": the kernel's argument ends there
+  BlankEndsList,        // white space after an entry: the kernel's list ends there, before this one's
+  PastDeviceEnd,        // a partition ends past the end of the device: the kernel cuts it short
+  ImageTooLarge,        // an image is larger than the partition it must fit
+  NoPartitionForImage,  // no partition has the name an image is to fit
+};
+
+// Whether the kernel refuses the whole list for a problem of this kind.
+bool RefusedByKernel(CheckProblemKind kind);
+
+// An image that must fit a partition.
+struct ImageToFit {
+  std::string partition;  // the partition's name, as the kernel names it
+  std::string file;       // the image, as the user named it
+  std::uint64_t size = 0;  // bytes
+};
+
+struct CheckInputs {
+  std::optional<std::int64_t> device_size;  // bytes
+  std::vector<ImageToFit> images;
+};
+
+struct ReportedProblem {
+  std::string kind;  // the name of its kind, as in the enumerations: "SizeZero", "PastDeviceEnd", ...
+  bool fatal = false;  // the kernel refuses the whole list for it
+  std::string text;  // one line
+
+  friend bool operator==(const ReportedProblem&, const ReportedProblem&) = default;
+};
+
+struct LayoutReport {
+  std::vector<KernelPartition> partitions;
+  std::vector<ReportedProblem> problems;  // the fatal ones first
+  std::vector<std::string> dropped;       // pieces of the list that are not partitions
+
+  bool Clean() const { return problems.empty() && dropped.empty(); }
+};
+
+// Checks a partition table read from a file. Fails when an image is to fit the partition that
+// grows to the end of the device while the device's size is not given. The texts name the
+// command line's options where one would help.
+qv::result<LayoutReport> ReportLayout(const PartitionTable& table, const CheckInputs& inputs);
+
+// A line per problem ("fatal: ..." or "problem: ...") and per dropped piece ("dropped: ...").
+std::vector<std::string> ProblemLines(const LayoutReport& report);
+
+// The report for a person: a table of the partitions (mtd number, offset, size, flags, name), the
+// problem lines, and a last line that sums up.
+std::string ReportText(const LayoutReport& report);
+
+// The report as one JSON object: {"file", "partitions": [{"mtd", "name", "offset", "size" (null
+// while a grow partition's size is unknown), "flags": ["ro", "lk", "slc"]}], "problems": [{"kind",
+// "fatal", "text"}], "dropped": [pieces]}; sizes and offsets in bytes.
+std::string ReportJson(const LayoutReport& report, std::string_view file);
+
+}  // namespace zonewright
