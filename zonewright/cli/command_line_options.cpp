@@ -12,7 +12,7 @@
 namespace zonewright {
 namespace {
 
-enum OptionCode : int { CHECK = 256, JSON, EXPORT, DEVICE_SIZE, FITS, HELP, VERSION };
+enum OptionCode : int { SHORT_HELP = 'h', CHECK = 256, JSON, EXPORT, DEVICE_SIZE, FITS, HELP, VERSION };
 
 struct OptionSpec {
   const char* name;
@@ -73,6 +73,7 @@ qv::result<void> TakeOption(int code, const char* value, CommandLine& line, bool
     case FITS:
       check.fits.push_back(QV_TRY(Fits(value)));
       return {};
+    case SHORT_HELP:
     case HELP:
       line.action = CommandLineAction::Help;
       return {};
@@ -86,6 +87,7 @@ qv::result<void> TakeOption(int code, const char* value, CommandLine& line, bool
 }  // namespace
 
 bool IsCommandLineOption(std::string_view argument) {
+  if (argument == "-h") return true;
   return std::any_of(OPTIONS.begin(), OPTIONS.end(), [argument](const OptionSpec& option) {
     const std::string name = std::string("--") + option.name;
     return argument == name || (option.takes_value && argument.starts_with(name + "="));
@@ -110,8 +112,9 @@ qv::result<CommandLine> ParseCommandLine(const std::vector<std::string>& argumen
   const int argc = static_cast<int>(storage.size());
   ::optind = 0;  // a new scan for every parse
   ::opterr = 0;
-  // "+": options only, the first other argument ends them; ":": a missing value is told apart.
-  for (int code; (code = ::getopt_long(argc, argv.data(), "+:", long_options.data(), nullptr)) != -1;) {
+  // "+": options only, the first other argument ends them; ":": a missing value is told apart;
+  // "h": the short form of --help that users try first.
+  for (int code; (code = ::getopt_long(argc, argv.data(), "+:h", long_options.data(), nullptr)) != -1;) {
     if (code == ':') return qv::fail(OptionName(::optopt) + " needs a value");
     if (code == '?') return qv::fail("unrecognized option " + Quoted(storage[static_cast<std::size_t>(::optind - 1)]));
     // A separate value that starts with "--" is the next option, never a value.

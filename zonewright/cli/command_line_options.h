@@ -34,7 +34,7 @@ struct CommandLine {
 };
 
 // Whether the program's first argument asks for the command line rather than the window: one of
-// its options, written out in full ("--check", "--check=FILE", "--help", ...).
+// its options, written out in full ("--check", "--check=FILE", "--help", ...), or "-h".
 bool IsCommandLineOption(std::string_view argument);
 
 // Parses the arguments after the program's name. --help and --version end the parse: what came
