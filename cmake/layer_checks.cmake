@@ -1,5 +1,6 @@
-# Checks of a layer's sources, run before the layer builds: a layer that includes what it must not
-# or makes a file system call of its own (only common/ makes them) stops the build.
+# Checks of a layer's sources, run before the layer builds: a layer that includes what it must not,
+# makes a file system call of its own (only common/ makes them) or binds events that are not its
+# own stops the build.
 
 # qv_check_sources(TARGET CHECK COMMENT SCRIPT [-DVAR=VALUE...]): runs the CMake script SCRIPT over
 # TARGET's sources (-DFILES) with the given definitions whenever one of them changes.
@@ -29,4 +30,18 @@ endfunction()
 function(qv_no_file_system_calls target layer)
   qv_check_sources(${target} calls "Checking that ${layer} makes no file system call of its own"
                    ${PROJECT_SOURCE_DIR}/cmake/forbidden_calls.cmake "-DLAYER=${layer}")
+endfunction()
+
+# qv_binds_only_its_own(TARGET LAYER OBJECTS name... COMMANDS id... [OWN_SOURCES file...]): no source
+# of TARGET binds an event of an object it did not add (see forbidden_bindings.cmake): Bind only on
+# the OBJECTS, on the frame only for the COMMANDS, on itself only in the OWN_SOURCES; no Connect.
+function(qv_binds_only_its_own target layer)
+  cmake_parse_arguments(PARSE_ARGV 2 own "" "" "OBJECTS;COMMANDS;OWN_SOURCES")
+  # The lists go to the script with commas, as qv_check_sources passes its definitions on as a list.
+  foreach(list OBJECTS COMMANDS OWN_SOURCES)
+    list(JOIN own_${list} "," ${list})
+  endforeach()
+  qv_check_sources(${target} bindings "Checking that ${layer} binds only events of its own"
+                   ${PROJECT_SOURCE_DIR}/cmake/forbidden_bindings.cmake "-DLAYER=${layer}"
+                   "-DOBJECTS=${OBJECTS}" "-DCOMMANDS=${COMMANDS}" "-DOWN_SOURCES=${OWN_SOURCES}")
 endfunction()

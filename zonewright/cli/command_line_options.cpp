@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "device_size.h"
 #include "message_text.h"
-#include "mtdparts.h"
 #include "qv_version.h"
 
 namespace zonewright {
@@ -38,8 +38,8 @@ std::string OptionName(int code) {
 }
 
 qv::result<std::int64_t> DeviceSize(std::string_view text) {
-  const auto size = ParseKernelNumber(text);
-  if (!size || *size <= 0) return qv::fail("--device-size: " + Quoted(text) + " is not a size in bytes");
+  const auto size = ParseDeviceSize(text);
+  if (!size) return qv::fail("--device-size: " + Quoted(text) + " is not a size in bytes");
   return *size;
 }
 

@@ -73,29 +73,41 @@ ParamFrame::ParamFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
 
   Centre(wxBOTH);
 
-  m_filepicker_param->Connect(wxEVT_FILEPICKER_CHANGED, wxFileDirPickerEventHandler(ParamFrame::OnLoadParam),
-                              nullptr, this);
-  m_listCtrl_partition->Connect(wxEVT_LIST_ITEM_SELECTED, wxListEventHandler(ParamFrame::OnPartSelected), nullptr,
-                                this);
-  m_listCtrl_partition->Connect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::OnPopMenu), nullptr, this);
-  m_button_modify->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnModifyClick), nullptr, this);
-  m_button_revoke->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnRevokeClick), nullptr, this);
-  m_button_save->Connect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnSaveClick), nullptr, this);
-  Connect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu), nullptr, this);
+  RouteEvents(true);
 }
 
 ParamFrame::~ParamFrame() {
-  m_filepicker_param->Disconnect(wxEVT_FILEPICKER_CHANGED, wxFileDirPickerEventHandler(ParamFrame::OnLoadParam),
-                                 nullptr, this);
-  m_listCtrl_partition->Disconnect(wxEVT_LIST_ITEM_SELECTED, wxListEventHandler(ParamFrame::OnPartSelected),
-                                   nullptr, this);
-  m_listCtrl_partition->Disconnect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::OnPopMenu), nullptr, this);
-  m_button_modify->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnModifyClick), nullptr, this);
-  m_button_revoke->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnRevokeClick), nullptr, this);
-  m_button_save->Disconnect(wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnSaveClick), nullptr, this);
-  Disconnect(wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu), nullptr, this);
-
+  RouteEvents(false);
   delete m_pop_menu;
 }
 
-void ParamFrame::ParamFrameOnContextMenu(wxMouseEvent& event) { PopupMenu(m_pop_menu, event.GetPosition()); }
+void ParamFrame::RouteEvents(bool connected) {
+  const auto route = [this, connected](wxEvtHandler* source, wxEventType type, wxObjectEventFunction handler,
+                                       int id = wxID_ANY) {
+    if (connected) {
+      source->Connect(id, type, handler, nullptr, this);
+    } else {
+      source->Disconnect(id, type, handler, nullptr, this);
+    }
+  };
+  route(m_filepicker_param, wxEVT_FILEPICKER_CHANGED, wxFileDirPickerEventHandler(ParamFrame::OnLoadParam));
+  route(m_listCtrl_partition, wxEVT_LIST_ITEM_SELECTED, wxListEventHandler(ParamFrame::OnPartSelected));
+  route(m_listCtrl_partition, wxEVT_LIST_ITEM_DESELECTED, wxListEventHandler(ParamFrame::OnPartDeselected));
+  route(m_listCtrl_partition, wxEVT_LIST_KEY_DOWN, wxListEventHandler(ParamFrame::OnListKey));
+  route(m_listCtrl_partition, wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::OnPopMenu));
+  route(m_radio_size_kb, wxEVT_RADIOBUTTON, wxCommandEventHandler(ParamFrame::OnSizeRadioClick));
+  route(m_radio_size_mb, wxEVT_RADIOBUTTON, wxCommandEventHandler(ParamFrame::OnSizeRadioClick));
+  route(m_button_modify, wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnModifyClick));
+  route(m_button_revoke, wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnRevokeClick));
+  route(m_button_save, wxEVT_BUTTON, wxCommandEventHandler(ParamFrame::OnSaveClick));
+  route(m_button_revoke, wxEVT_UPDATE_UI, wxUpdateUIEventHandler(ParamFrame::OnUpdateUI));
+  route(m_button_save, wxEVT_UPDATE_UI, wxUpdateUIEventHandler(ParamFrame::OnUpdateUI));
+  // Menu items send their events to the frame that shows the menu; tools with their identifiers
+  // send theirs there too.
+  route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnInsForward), m_mm_ins_forward->GetId());
+  route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnInsBackward), m_mm_ins_backward->GetId());
+  route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnDelete), m_mm_delete->GetId());
+  route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnHide), m_mm_hide->GetId());
+  route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnShow), m_mm_show->GetId());
+  route(this, wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu));
+}

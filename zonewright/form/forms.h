@@ -1,6 +1,7 @@
 #pragma once
-// The main window's layout: every control is built in the constructor, the event operations are
-// virtual and let the event go on (Skip) until a derived window fills them in. No logic lives here.
+// The main window's layout: every control is built in the constructor and every event of its
+// controls is connected there to a handler that the derived window must fill in (they are pure
+// virtual). No logic lives here.
 #include <wx/button.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
@@ -35,16 +36,27 @@ class ParamFrame : public wxFrame {
   wxMenuItem* m_mm_hide;
   wxMenuItem* m_mm_show;
 
-  virtual void OnLoadParam(wxFileDirPickerEvent& event) { event.Skip(); }
-  virtual void OnPartSelected(wxListEvent& event) { event.Skip(); }
-  virtual void OnPopMenu(wxMouseEvent& event) { event.Skip(); }
-  virtual void OnModifyClick(wxCommandEvent& event) { event.Skip(); }
-  virtual void OnSaveClick(wxCommandEvent& event) { event.Skip(); }
-  virtual void OnRevokeClick(wxCommandEvent& event) { event.Skip(); }
-
-  // A right click on the frame's own background, between the controls, opens the same menu as
-  // the list; clicks on the controls themselves never reach the frame.
-  void ParamFrameOnContextMenu(wxMouseEvent& event);
+  // Every event of the controls above goes to one of these; a window fills in each of them.
+  virtual void OnLoadParam(wxFileDirPickerEvent& event) = 0;
+  virtual void OnPartSelected(wxListEvent& event) = 0;
+  virtual void OnPartDeselected(wxListEvent& event) = 0;
+  virtual void OnListKey(wxListEvent& event) = 0;
+  virtual void OnPopMenu(wxMouseEvent& event) = 0;
+  virtual void OnSizeRadioClick(wxCommandEvent& event) = 0;
+  virtual void OnModifyClick(wxCommandEvent& event) = 0;
+  virtual void OnSaveClick(wxCommandEvent& event) = 0;
+  virtual void OnRevokeClick(wxCommandEvent& event) = 0;
+  // The interface update of the Revoke and Save buttons.
+  virtual void OnUpdateUI(wxUpdateUIEvent& event) = 0;
+  // The menu items, and the tools that carry their identifiers.
+  virtual void OnInsForward(wxCommandEvent& event) = 0;
+  virtual void OnInsBackward(wxCommandEvent& event) = 0;
+  virtual void OnDelete(wxCommandEvent& event) = 0;
+  virtual void OnHide(wxCommandEvent& event) = 0;
+  virtual void OnShow(wxCommandEvent& event) = 0;
+  // A right click on the frame's own background, between the controls; clicks on the controls
+  // themselves never reach the frame.
+  virtual void ParamFrameOnContextMenu(wxMouseEvent& event) = 0;
 
  public:
   explicit ParamFrame(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = "Zonewright",
@@ -54,4 +66,10 @@ class ParamFrame : public wxFrame {
 
   ParamFrame(const ParamFrame&) = delete;
   ParamFrame& operator=(const ParamFrame&) = delete;
+
+ private:
+  // Connects each control's events to its handler, or disconnects them all (`connected` false):
+  // the destructor does so before the controls go, as the window that fills in the handlers is
+  // gone by then.
+  void RouteEvents(bool connected);
 };

@@ -122,11 +122,11 @@ std::optional<RowChange> EditingSession::Redo() {
   return change;
 }
 
-std::vector<LayoutProblem> EditingSession::LayoutProblems() const {
+std::vector<LayoutProblem> EditingSession::LayoutProblems(std::optional<std::int64_t> device_size) const {
   if (file_.empty()) return {};
   const auto records = RowsToRecords(rows_);
   if (!records) return {};
-  return CheckLayout(*records);
+  return CheckLayout(*records, device_size);
 }
 
 qv::result<void> EditingSession::Save() {

@@ -4,6 +4,7 @@
 // undo and redo history of the rows. Every operation says what it did to the rows, so whoever
 // shows them redraws just that; the rules of the flag and of the history live here.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -81,9 +82,10 @@ class EditingSession {
   std::optional<RowChange> Undo();
   std::optional<RowChange> Redo();
 
-  // What the layout check finds in the rows about to be saved; nothing when no file is open or a
-  // row cannot be read back (the save itself reports those).
-  std::vector<LayoutProblem> LayoutProblems() const;
+  // What the layout check finds in the rows about to be saved, on a device of `device_size` bytes
+  // when it is known; nothing when no file is open or a row cannot be read back (the save itself
+  // reports those).
+  std::vector<LayoutProblem> LayoutProblems(std::optional<std::int64_t> device_size = std::nullopt) const;
   // Writes the rows into the current file (see SaveParameterFile). The rows as written become
   // the snapshot and the flag is cleared; the history stays. A failure changes nothing.
   qv::result<void> Save();

@@ -23,6 +23,12 @@ std::int64_t EndOf(const PartitionRecord& record) {
   return record.offset + record.size;
 }
 
+// The kernel leaves a partition that starts at or past the device's end empty and cuts one that
+// ends past it short; a grow partition that starts inside it takes just the rest.
+bool EndsPastDevice(const PartitionRecord& record, std::int64_t device_size) {
+  return record.offset >= device_size || (record.size >= 0 && record.size > device_size - record.offset);
+}
+
 LayoutProblem ProblemOf(LayoutProblemKind kind, const Visible& partition) {
   return LayoutProblem{kind, partition.row, 0, partition.record->name, {}};
 }
@@ -66,12 +72,14 @@ bool RefusedByKernel(LayoutProblemKind kind) {
     case LayoutProblemKind::NameBreaksList: return true;
     case LayoutProblemKind::Overlap:
     case LayoutProblemKind::EmptyName:
-    case LayoutProblemKind::DuplicateName: return false;
+    case LayoutProblemKind::DuplicateName:
+    case LayoutProblemKind::PastDeviceEnd: return false;
   }
   return true;
 }
 
-std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records) {
+std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records,
+                                       std::optional<std::int64_t> device_size) {
   std::vector<Visible> visible;
   for (std::size_t row = 0; row < records.size(); ++row) {
     if (!records[row].hide) visible.push_back(Visible{row, &records[row]});
@@ -99,6 +107,12 @@ std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& recor
   for (const auto& partition : visible) {
     if (NameBreakAt(partition.record->name) != std::string_view::npos)
       problems.push_back(ProblemOf(LayoutProblemKind::NameBreaksList, partition));
+  }
+  if (device_size) {
+    for (const auto& partition : visible) {
+      if (EndsPastDevice(*partition.record, *device_size))
+        problems.push_back(ProblemOf(LayoutProblemKind::PastDeviceEnd, partition));
+    }
   }
   return problems;
 }

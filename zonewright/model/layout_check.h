@@ -1,8 +1,10 @@
 #pragma once
 // The check of a partition layout before it is written: what the kernel's mtdparts parser would
 // refuse as a whole (the board then boots without any partition), and what it accepts without a
-// word although data is then shared or mislabelled.
+// word although data is then shared, mislabelled or cut short.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ enum class LayoutProblemKind {
   DuplicateName,        // two visible partitions with one name
   NameBreaksList,       // a byte at which the kernel ends the name (white space, ")", '"'):
                         // "no closing ) found" or "bad character after partition"
+  PastDeviceEnd,        // a partition ends past the end of the device: the kernel cuts it short
+                        // there, or leaves it empty when it starts there
 };
 
 // One problem, naming the rows (counted from 0 among all rows, hidden ones included) it concerns.
@@ -37,7 +41,9 @@ struct LayoutProblem {
 bool RefusedByKernel(LayoutProblemKind kind);
 
 // Every problem of the visible records (hidden ones are not written and are not checked), in row
-// order within each kind, the kinds in the order of LayoutProblemKind.
-std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records);
+// order within each kind, the kinds in the order of LayoutProblemKind. The device's end is checked
+// only when its size (bytes) is known.
+std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& records,
+                                       std::optional<std::int64_t> device_size = std::nullopt);
 
 }  // namespace zonewright

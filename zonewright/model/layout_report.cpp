@@ -21,6 +21,7 @@ const char* KindName(LayoutProblemKind kind) {
     case LayoutProblemKind::EmptyName: return "EmptyName";
     case LayoutProblemKind::DuplicateName: return "DuplicateName";
     case LayoutProblemKind::NameBreaksList: return "NameBreaksList";
+    case LayoutProblemKind::PastDeviceEnd: return "PastDeviceEnd";
   }
   return "";
 }
@@ -30,7 +31,6 @@ const char* KindName(CheckProblemKind kind) {
     case CheckProblemKind::EmptyEntry: return "EmptyEntry";
     case CheckProblemKind::BlankCutsEntry: return "BlankCutsEntry";
     case CheckProblemKind::BlankEndsList: return "BlankEndsList";
-    case CheckProblemKind::PastDeviceEnd: return "PastDeviceEnd";
     case CheckProblemKind::ImageTooLarge: return "ImageTooLarge";
     case CheckProblemKind::NoPartitionForImage: return "NoPartitionForImage";
   }
@@ -64,7 +64,18 @@ class PartitionOfRow {
   const std::vector<KernelPartition>& partitions_;
 };
 
-std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow& partition) {
+// Where a partition lies against the end of the device: starting at or past it, or ending past it.
+std::string PastDeviceEndText(const KernelPartition& partition, std::int64_t device_size) {
+  const std::string device_end = "the end of the device at " + HexText(device_size);
+  if (partition.offset >= device_size)
+    return NamedPartition(partition) + " starts at " + HexText(partition.offset) + ", at or past " + device_end +
+           ": the kernel leaves it empty";
+  return NamedPartition(partition) + " ends at " + HexText(partition.offset + partition.size.value_or(0)) + ", past " +
+         device_end + ": the kernel cuts it short there";
+}
+
+std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow& partition,
+                              std::optional<std::int64_t> device_size) {
   switch (problem.kind) {
     case LayoutProblemKind::NoVisiblePartition:
       return "the list has no partition";
@@ -82,6 +93,8 @@ std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow
     case LayoutProblemKind::NameBreaksList:
       return NamedPartition(partition(problem.row)) + ": the kernel's reading of the name ends at its byte " +
              ByteText(problem.name[NameBreakAt(problem.name)]);
+    case LayoutProblemKind::PastDeviceEnd:
+      return PastDeviceEndText(partition(problem.row), device_size.value_or(0));
   }
   return {};
 }
@@ -103,25 +116,6 @@ std::vector<ReportedProblem> TextProblems(const std::optional<KernelStop>& stop)
                           ": the kernel reads the list only up to there")};
   }
   return {};
-}
-
-std::vector<ReportedProblem> DeviceProblems(const std::vector<KernelPartition>& partitions,
-                                            std::optional<std::int64_t> device_size) {
-  if (!device_size) return {};
-  std::vector<ReportedProblem> problems;
-  const std::string device_end = "the end of the device at " + HexText(*device_size);
-  for (const auto& partition : partitions) {
-    if (partition.offset >= *device_size) {
-      problems.push_back(Problem(CheckProblemKind::PastDeviceEnd,
-                                 NamedPartition(partition) + " starts at " + HexText(partition.offset) + ", at or past " +
-                                     device_end + ": the kernel leaves it empty"));
-    } else if (partition.size && *partition.size > *device_size - partition.offset) {
-      problems.push_back(Problem(CheckProblemKind::PastDeviceEnd,
-                                 NamedPartition(partition) + " ends at " + HexText(partition.offset + *partition.size) +
-                                     ", past " + device_end + ": the kernel cuts it short there"));
-    }
-  }
-  return problems;
 }
 
 qv::result<std::vector<ReportedProblem>> ImageProblems(const std::vector<KernelPartition>& partitions,
@@ -206,7 +200,6 @@ bool RefusedByKernel(CheckProblemKind kind) {
     case CheckProblemKind::EmptyEntry:
     case CheckProblemKind::BlankCutsEntry: return true;
     case CheckProblemKind::BlankEndsList:
-    case CheckProblemKind::PastDeviceEnd:
     case CheckProblemKind::ImageTooLarge:
     case CheckProblemKind::NoPartitionForImage: return false;
   }
@@ -219,10 +212,9 @@ qv::result<LayoutReport> ReportLayout(const PartitionTable& table, const CheckIn
   report.dropped = table.dropped_pieces;
   report.problems = TextProblems(table.kernel_stop);
   const PartitionOfRow partition(report.partitions);
-  for (const auto& problem : CheckLayout(table.records)) {
-    report.problems.push_back(Problem(problem.kind, LayoutProblemText(problem, partition)));
+  for (const auto& problem : CheckLayout(table.records, inputs.device_size)) {
+    report.problems.push_back(Problem(problem.kind, LayoutProblemText(problem, partition, inputs.device_size)));
   }
-  for (auto& problem : DeviceProblems(report.partitions, inputs.device_size)) report.problems.push_back(problem);
   for (auto& problem : QV_TRY(ImageProblems(report.partitions, inputs.images))) report.problems.push_back(problem);
   std::stable_partition(report.problems.begin(), report.problems.end(),
                         [](const ReportedProblem& problem) { return problem.fatal; });

@@ -20,7 +20,6 @@ enum class CheckProblemKind {
   EmptyEntry,           // an empty piece between two ","s or at an end: the kernel reads size 0
   BlankCutsEntry,       // white space inside an entry or after a ",": the kernel's argument ends there
   BlankEndsList,        // white space after an entry: the kernel's list ends there, before this one's
-  PastDeviceEnd,        // a partition ends past the end of the device: the kernel cuts it short
   ImageTooLarge,        // an image is larger than the partition it must fit
   NoPartitionForImage,  // no partition has the name an image is to fit
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "layout_check.h"
 
@@ -29,60 +28,118 @@ void MarkOverlaps(std::vector<MapBlock>& blocks) {
   }
 }
 
-// The width of a block that does not follow its size: a grow partition, an empty one, or one
-// whose size is unknown.
-std::optional<double> FixedWidth(const MapBlock& block, const MapScale& scale) {
-  if (!block.record) return scale.min_block;
-  if (block.grow) return std::max(scale.grow_block, scale.min_block);
-  if (block.record->size == 0) return scale.min_block;
-  return std::nullopt;
+// What a piece of the strip takes of it: a fixed width, or a share in proportion to its bytes
+// that is never narrower than `min`. The pieces are the blocks and, on a device of known size, the
+// empty space before the first row and after the last one.
+struct Share {
+  std::optional<double> fixed;
+  double bytes = 0.0;
+  double min = 0.0;
+  std::optional<std::size_t> block;  // none for empty space
+};
+
+// The bytes of a partition on the strip: a grow partition takes the rest of the device, when its
+// size is known, and nothing when it starts past the end.
+std::optional<std::int64_t> BytesOf(const MapBlock& block, const MapScale& scale) {
+  if (!block.record) return std::nullopt;
+  if (!block.grow) return block.record->size;
+  if (!scale.device_size) return std::nullopt;
+  return std::max<std::int64_t>(*scale.device_size - block.record->offset, 0);
 }
 
-std::vector<double> Widths(const std::vector<MapBlock>& blocks, const MapScale& scale) {
-  const double equal = blocks.empty() ? 0.0 : static_cast<double>(scale.width) / static_cast<double>(blocks.size());
-  std::vector<double> widths(blocks.size(), equal);
-  double available = scale.width;
+// A block that does not follow its size (a grow partition of unknown size, an empty one, one whose
+// size is unknown) has a fixed width.
+Share ShareOf(const MapBlock& block, std::size_t index, const MapScale& scale) {
+  const double min = scale.min_block;
+  const auto bytes = BytesOf(block, scale);
+  if (!bytes && block.grow) return Share{std::max<double>(scale.grow_block, min), 0.0, min, index};
+  if (!bytes || *bytes == 0) return Share{min, 0.0, min, index};
+  return Share{std::nullopt, static_cast<double>(*bytes), min, index};
+}
+
+std::vector<Share> SharesOf(const std::vector<MapBlock>& blocks, const MapScale& scale) {
+  std::vector<Share> shares;
+  for (std::size_t i = 0; i < blocks.size(); ++i) shares.push_back(ShareOf(blocks[i], i, scale));
+  if (!scale.device_size || blocks.empty()) return shares;
+  const double lead = blocks.front().record ? static_cast<double>(blocks.front().record->offset) : 0.0;
+  double used = lead;
+  for (const Share& share : shares) used += share.bytes;
+  const double rest = static_cast<double>(*scale.device_size) - used;
+  if (lead > 0) shares.insert(shares.begin(), Share{std::nullopt, lead, 0.0, std::nullopt});
+  if (rest > 0) shares.push_back(Share{std::nullopt, rest, 0.0, std::nullopt});
+  return shares;
+}
+
+// When the strip is too narrow for every minimum, the blocks share it equally and empty space gets
+// none.
+std::vector<double> EqualWidths(const std::vector<Share>& shares, int width, std::size_t blocks) {
+  const double equal = blocks == 0 ? 0.0 : static_cast<double>(width) / static_cast<double>(blocks);
+  std::vector<double> widths;
+  for (const Share& share : shares) widths.push_back(share.block ? equal : 0.0);
+  return widths;
+}
+
+std::vector<double> Widths(const std::vector<Share>& shares, int width, std::size_t blocks) {
+  std::vector<double> widths(shares.size(), 0.0);
+  double available = width;
+  double minimums = 0.0;
+  double total = 0.0;
+  std::vector<std::size_t> raisable;
   std::vector<std::size_t> proportional;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    if (const auto fixed = FixedWidth(blocks[i], scale)) {
-      widths[i] = *fixed;
-      available -= *fixed;
-    } else {
-      proportional.push_back(i);
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    if (shares[i].fixed) {
+      widths[i] = *shares[i].fixed;
+      available -= *shares[i].fixed;
+      continue;
     }
+    proportional.push_back(i);
+    total += shares[i].bytes;
+    minimums += shares[i].min;
+    if (shares[i].min > 0) raisable.push_back(i);
   }
-  if (available < static_cast<double>(scale.min_block) * static_cast<double>(proportional.size())) {
-    return std::vector<double>(blocks.size(), equal);
-  }
-  const auto size_of = [&](std::size_t i) { return static_cast<double>(blocks[i].record->size); };
-  std::stable_sort(proportional.begin(), proportional.end(),
-                   [&](std::size_t a, std::size_t b) { return size_of(a) < size_of(b); });
-  double total = std::accumulate(proportional.begin(), proportional.end(), 0.0,
-                                 [&](double sum, std::size_t i) { return sum + size_of(i); });
+  if (available < minimums) return EqualWidths(shares, width, blocks);
+  std::stable_sort(raisable.begin(), raisable.end(),
+                   [&](std::size_t a, std::size_t b) { return shares[a].bytes < shares[b].bytes; });
   // Smallest first: each block raised to the minimum narrows the share of the rest, so once a
   // block keeps its proportional width every larger one does too.
-  auto next = proportional.begin();
-  for (; next != proportional.end() && available * size_of(*next) / total < scale.min_block; ++next) {
-    widths[*next] = scale.min_block;
-    available -= scale.min_block;
-    total -= size_of(*next);
+  std::vector<bool> raised(shares.size(), false);
+  for (const std::size_t i : raisable) {
+    if (available * shares[i].bytes / total >= shares[i].min) break;
+    widths[i] = shares[i].min;
+    raised[i] = true;
+    available -= shares[i].min;
+    total -= shares[i].bytes;
   }
-  for (; next != proportional.end(); ++next) {
-    widths[*next] = available * size_of(*next) / total;
+  for (const std::size_t i : proportional) {
+    if (!raised[i]) widths[i] = available * shares[i].bytes / total;
   }
   return widths;
 }
 
-// Edges rounded from the running sum, so the blocks fill the strip exactly and each is within a
+// Edges rounded from the running sum, so the pieces fill the strip exactly and each is within a
 // pixel of its share.
-void PlaceBlocks(std::vector<MapBlock>& blocks, const std::vector<double>& widths) {
+void PlaceBlocks(std::vector<MapBlock>& blocks, const std::vector<Share>& shares, const std::vector<double>& widths) {
   double edge = 0.0;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+  for (std::size_t i = 0; i < shares.size(); ++i) {
     const auto left = static_cast<int>(std::lround(edge));
     edge += widths[i];
-    blocks[i].x = left;
-    blocks[i].width = std::max(0, static_cast<int>(std::lround(edge)) - left);
+    if (!shares[i].block) continue;
+    MapBlock& block = blocks[*shares[i].block];
+    block.x = left;
+    block.width = std::max(0, static_cast<int>(std::lround(edge)) - left);
   }
+}
+
+// The pixels of a block that lie past the device's end: all of a partition that starts at or past
+// it, the part beyond it of one that ends beyond it.
+int PastEndWidth(const MapBlock& block, const MapScale& scale) {
+  if (!scale.device_size || !block.record) return 0;
+  const std::int64_t room = *scale.device_size - block.record->offset;  // from its start to the device's end
+  if (room <= 0) return block.width;
+  const auto bytes = BytesOf(block, scale);
+  if (!bytes || *bytes <= room) return 0;
+  const double past = static_cast<double>(*bytes - room) / static_cast<double>(*bytes);
+  return static_cast<int>(std::lround(block.width * past));
 }
 
 }  // namespace
@@ -101,7 +158,10 @@ std::vector<MapBlock> LayOutMap(const std::vector<PartitionRow>& rows, const Map
     blocks.push_back(std::move(block));
   }
   MarkOverlaps(blocks);
-  if (scale.width > 0) PlaceBlocks(blocks, Widths(blocks, scale));
+  if (scale.width <= 0) return blocks;
+  const auto shares = SharesOf(blocks, scale);
+  PlaceBlocks(blocks, shares, Widths(shares, scale.width, blocks.size()));
+  for (MapBlock& block : blocks) block.past_end = PastEndWidth(block, scale);
   return blocks;
 }
 

@@ -7,7 +7,12 @@
 // partition barely wider than a 32 MB one. The minimum width keeps a partition of a few sectors
 // (and an empty one) visible and clickable; the blocks that get it take their width from the
 // others in proportion to their sizes.
+//
+// Once the device's size is known, the strip spans the device: the space before the first row and
+// after the last one stays empty, the partition that grows to the end is as wide as the rest of
+// the device, and the part of a partition that lies past the device's end is marked as such.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@ struct MapScale {
   int width = 0;       // the whole strip
   int min_block = 0;   // the narrowest block
   int grow_block = 0;  // a partition that grows to the end of the device, whose size is not known
+  std::optional<std::int64_t> device_size;  // bytes, when known: the strip then spans the device
 };
 
 struct MapBlock {
@@ -33,12 +39,14 @@ struct MapBlock {
   bool gap = false;                       // a hidden row without a name: space between partitions
   bool grow = false;                      // takes the rest of the device
   bool overlaps = false;                  // a visible partition that shares space with another one
+  int past_end = 0;  // pixels at the block's right end that lie past the end of the device
 
   friend bool operator==(const MapBlock&, const MapBlock&) = default;
 };
 
-// One block per row, in row order, side by side from x = 0 to `scale.width`. When the strip is
-// too narrow for every block's minimum, all blocks get the same width.
+// One block per row, in row order, side by side from x = 0 to `scale.width` (from where the first
+// row starts on the device, when its size is known). When the strip is too narrow for every
+// block's minimum, all blocks get the same width.
 std::vector<MapBlock> LayOutMap(const std::vector<PartitionRow>& rows, const MapScale& scale);
 
 // The row of the block under `x`, if any.

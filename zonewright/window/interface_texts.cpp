@@ -19,6 +19,7 @@ InterfaceTexts MakeEnglish() {
   t.STR_SHOW = "Show";
   t.STR_END = "End";
   t.STR_OVERLAP = "Overlaps another partition";
+  t.STR_PAST_END = "Reaches past the end of the device";
   t.ERR_SIZE = "Invalid Size";
   t.ERR_NAME = "Invalid Name";
   t.ERR_NO_SELECT = "No selected item to modify";
@@ -35,6 +36,7 @@ InterfaceTexts MakeEnglish() {
   t.WARN_EMPTY_NAME = "Row %ld has no name";
   t.WARN_SAME_NAME = "Rows %ld and %ld are both named \"%s\"";
   t.WARN_NAME_BREAKS = "Row %ld \"%s\": the name contains white space, \")\" or a quotation mark";
+  t.WARN_PAST_DEVICE_END = "Row %ld \"%s\" reaches past the end of the device";
   t.WARN_SAVE_ANYWAY = "Save anyway?";
   t.STR_YES = "&Yes";
   t.STR_NO = "&No";
@@ -60,6 +62,7 @@ InterfaceTexts MakeChinese() {
   t.STR_SHOW = wxString::FromUTF8("显示");
   t.STR_END = wxString::FromUTF8("结束");
   t.STR_OVERLAP = wxString::FromUTF8("与其他分区重叠");
+  t.STR_PAST_END = wxString::FromUTF8("超出设备末尾");
   t.ERR_SIZE = wxString::FromUTF8("无效大小");
   t.ERR_NAME = wxString::FromUTF8("无效名字");
   t.ERR_NO_SELECT = wxString::FromUTF8("没有选中修改项");
@@ -76,6 +79,7 @@ InterfaceTexts MakeChinese() {
   t.WARN_EMPTY_NAME = wxString::FromUTF8("第 %ld 行没有名字");
   t.WARN_SAME_NAME = wxString::FromUTF8("第 %ld 行与第 %ld 行同名 \"%s\"");
   t.WARN_NAME_BREAKS = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符, \")\" 或引号");
+  t.WARN_PAST_DEVICE_END = wxString::FromUTF8("第 %ld 行 \"%s\" 超出设备末尾");
   t.WARN_SAVE_ANYWAY = wxString::FromUTF8("仍然保存吗?");
   t.STR_YES = wxString::FromUTF8("是(&Y)");
   t.STR_NO = wxString::FromUTF8("否(&N)");
@@ -86,10 +90,10 @@ InterfaceTexts MakeChinese() {
 
 }  // namespace
 
-const InterfaceTexts& TextsForLanguage(const wxString& language) {
+const InterfaceTexts& TextsForLanguage(zonewright::Language language) {
   static const InterfaceTexts english = MakeEnglish();
   static const InterfaceTexts chinese = MakeChinese();
-  return language == "cn" ? chinese : english;
+  return language == zonewright::Language::Chinese ? chinese : english;
 }
 
 wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem) {
@@ -113,6 +117,8 @@ wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::Layout
       return wxString::Format(texts.WARN_SAME_NAME, other_row, row, name);
     case Kind::NameBreaksList:
       return wxString::Format(texts.WARN_NAME_BREAKS, row, name);
+    case Kind::PastDeviceEnd:
+      return wxString::Format(texts.WARN_PAST_DEVICE_END, row, name);
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "config.h"
 #include "layout_check.h"
 
 struct InterfaceTexts {
@@ -22,6 +23,7 @@ struct InterfaceTexts {
   wxString STR_SHOW;
   wxString STR_END;      // the map's tooltip: where a partition ends
   wxString STR_OVERLAP;  // the map's tooltip: a partition that shares space with another one
+  wxString STR_PAST_END;  // the map's tooltip: a partition that reaches past the end of the device
   wxString ERR_SIZE;
   wxString ERR_NAME;
   wxString ERR_NO_SELECT;
@@ -41,6 +43,7 @@ struct InterfaceTexts {
   wxString WARN_EMPTY_NAME;     // row
   wxString WARN_SAME_NAME;      // earlier row, later row, name
   wxString WARN_NAME_BREAKS;    // row, name: a character at which the kernel ends the name
+  wxString WARN_PAST_DEVICE_END;  // row, name: beyond the device of config.json's DEVICE_SIZE
   wxString WARN_SAVE_ANYWAY;
   wxString STR_YES;  // the buttons of a question
   wxString STR_NO;
@@ -48,8 +51,7 @@ struct InterfaceTexts {
   wxString INFO_SAVE_OK;
 };
 
-// Chinese texts for exactly "cn"; English for every other language value.
-const InterfaceTexts& TextsForLanguage(const wxString& language);
+const InterfaceTexts& TextsForLanguage(zonewright::Language language);
 
 // One line of the save warning for `problem`.
 wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem);

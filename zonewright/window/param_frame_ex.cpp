@@ -14,15 +14,16 @@
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 #include <wx/wupdlock.h>
 
-#include "config_file.h"
 #include "config_location.h"
 #include "layout_check.h"
+#include "program_pictures.h"
 
 namespace {
 
@@ -77,8 +78,6 @@ PartitionMap* ParamFrameEx::AddPartitionMap() {
   frame_sizer->Insert(static_cast<std::size_t>(std::distance(items.begin(), list_item)), map, 0, wxALL | wxEXPAND, 5);
   map->Bind(EVT_PARTITION_MAP_ROW, &ParamFrameEx::OnMapRow, this);
   map->Bind(wxEVT_CONTEXT_MENU, &ParamFrameEx::OnMapMenu, this);
-  m_listCtrl_partition->Bind(wxEVT_LIST_ITEM_SELECTED, &ParamFrameEx::OnListSelection, this);
-  m_listCtrl_partition->Bind(wxEVT_LIST_ITEM_DESELECTED, &ParamFrameEx::OnListSelection, this);
   return map;
 }
 
@@ -108,20 +107,19 @@ bool ParamFrameEx::AskYesNo(const wxString& text) {
 }
 
 bool ParamFrameEx::LoadConfigFile() {
-  const auto config = ReadAppConfig(_config_file);
+  auto config = zonewright::ReadConfig(FilePath(_config_file));
   if (!config) {
     ShowMessage("Loading config.json failed\n" + FromUtf8(config.error().full_text()), wxICON_ERROR);
     return false;
   }
-  _app_version = config->app_version;
-  _language = config->language;
+  _config = std::move(*config);
   return true;
 }
 
-void ParamFrameEx::SetLanguage() { static_cast<InterfaceTexts&>(*this) = TextsForLanguage(_language); }
+void ParamFrameEx::SetLanguage() { static_cast<InterfaceTexts&>(*this) = TextsForLanguage(_config.language); }
 
 void ParamFrameEx::InitializeUI() {
-  SetTitle(APP_TITLE + " " + _app_version);
+  SetTitle(APP_TITLE + " " + FromUtf8(_config.app_version));
 
   m_static_offset->SetLabel(STR_OFFSET + ":");
   m_static_size->SetLabel(STR_SIZE + ":");
@@ -134,7 +132,8 @@ void ParamFrameEx::InitializeUI() {
   m_mm_delete->SetItemLabel(STR_DELETE);
   m_mm_hide->SetItemLabel(STR_HIDE);
   m_mm_show->SetItemLabel(STR_SHOW);
-  m_map_partition->SetTexts(PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP});
+  m_map_partition->SetTexts(PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END});
+  m_map_partition->SetDeviceSize(_config.device_size);
 
   CreateToolbar();
   AddListColumns();
@@ -142,15 +141,6 @@ void ParamFrameEx::InitializeUI() {
   FitFieldToText(m_text_size, WIDE_SIZE_FIELD);
   FitFieldToText(m_text_name, WIDE_NAME);
 
-  m_radio_size_kb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
-  m_radio_size_mb->Bind(wxEVT_RADIOBUTTON, &ParamFrameEx::OnSizeRadioClick, this);
-  m_button_revoke->Bind(wxEVT_UPDATE_UI, &ParamFrameEx::OnUpdateUI, this);
-  m_button_save->Bind(wxEVT_UPDATE_UI, &ParamFrameEx::OnUpdateUI, this);
-  Bind(wxEVT_MENU, &ParamFrameEx::OnInsForward, this, m_mm_ins_forward->GetId());
-  Bind(wxEVT_MENU, &ParamFrameEx::OnInsBackward, this, m_mm_ins_backward->GetId());
-  Bind(wxEVT_MENU, &ParamFrameEx::OnDelete, this, m_mm_delete->GetId());
-  Bind(wxEVT_MENU, &ParamFrameEx::OnHide, this, m_mm_hide->GetId());
-  Bind(wxEVT_MENU, &ParamFrameEx::OnShow, this, m_mm_show->GetId());
   BindKeys();
 
   SetWindowIcon();
@@ -223,7 +213,6 @@ void ParamFrameEx::BindKeys() {
   Bind(wxEVT_MENU, &ParamFrameEx::OnUndo, this, wxID_UNDO);
   Bind(wxEVT_MENU, &ParamFrameEx::OnRedo, this, wxID_REDO);
   Bind(wxEVT_MENU, &ParamFrameEx::OnSaveKey, this, wxID_SAVE);
-  m_listCtrl_partition->Bind(wxEVT_LIST_KEY_DOWN, &ParamFrameEx::OnListKey, this);
 }
 
 // The desktop theme's arrows can look disabled: Adwaita draws them as a white chevron with a light
@@ -246,20 +235,15 @@ wxBitmap ParamFrameEx::StockToolImage(const wxArtID& art) {
 }
 
 wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path, const wxArtID& fallback) const {
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-    wxImage::AddHandler(new wxPNGHandler);
-  }
-  // From the working directory first, as the program always did; from beside the program when
-  // it is started from elsewhere.
-  wxString path = relative_path;
-  if (!wxFileName::FileExists(path)) {
-    path = wxFileName(_program_dir + wxFileName::GetPathSeparator() + relative_path).GetFullPath();
-  }
-  if (wxFileName::FileExists(path)) {
+  if (const auto bytes = zonewright::ReadToolPicture(FilePath(relative_path), FilePath(_program_dir))) {
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
+      wxImage::AddHandler(new wxPNGHandler);
+    }
+    wxMemoryInputStream picture(bytes->data(), bytes->size());
     const wxLogNull quiet;  // a broken file falls back below instead of raising a log window
-    wxBitmap bitmap(path, wxBITMAP_TYPE_PNG);
-    if (bitmap.IsOk()) {
-      return bitmap;
+    const wxImage image(picture, wxBITMAP_TYPE_PNG);
+    if (image.IsOk()) {
+      return wxBitmap(image);
     }
   }
   // The tool stays usable; the toolkit's "missing image" picture, where that is the fallback, also
@@ -268,23 +252,21 @@ wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path, const wxArtID& f
 }
 
 void ParamFrameEx::SetWindowIcon() {
+  const auto bytes = zonewright::ReadWindowIcon(FilePath(_program_dir));
+  if (!bytes) {
+    return;  // the toolkit's default icon is good enough
+  }
   if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr) {
     wxImage::AddHandler(new wxICOHandler);
   }
-  wxFileName icon_file(_program_dir, "main.ico");
-  icon_file.AppendDir("icon");
-  const wxString path = icon_file.GetFullPath();
-  if (!wxFileName::FileExists(path)) {
-    return;  // the toolkit's default icon is good enough
-  }
+  wxMemoryInputStream icon(bytes->data(), bytes->size());
   const wxLogNull quiet;
   // Every size in the file, so the desktop picks the one it draws best.
-  const wxIconBundle icons(path, wxBITMAP_TYPE_ICO);
+  const wxIconBundle icons(icon, wxBITMAP_TYPE_ICO);
   if (!icons.IsEmpty()) {
     SetIcons(icons);
   }
 }
-
 
 void ParamFrameEx::OpenParameterFile(const wxString& path) {
   wxFileName absolute(path);
@@ -407,7 +389,8 @@ void ParamFrameEx::ShowEditFailure(const zonewright::EditFailure& failure) {
 
 void ParamFrameEx::ShowMap() { m_map_partition->ShowRows(_session.Rows(), Selection()); }
 
-void ParamFrameEx::OnListSelection(wxListEvent& event) {
+// The map follows the list's selection.
+void ParamFrameEx::OnPartDeselected(wxListEvent& event) {
   m_map_partition->ShowSelection(Selection());
   event.Skip();
 }
@@ -422,7 +405,10 @@ void ParamFrameEx::OnMapRow(wxCommandEvent& event) {
 
 void ParamFrameEx::OnMapMenu(wxContextMenuEvent&) { PopupMenu(m_pop_menu); }
 
+void ParamFrameEx::ParamFrameOnContextMenu(wxMouseEvent& event) { PopupMenu(m_pop_menu, event.GetPosition()); }
+
 void ParamFrameEx::OnPartSelected(wxListEvent& event) {
+  m_map_partition->ShowSelection(Selection());
   const auto fields = zonewright::FieldsOfRow(_session.Rows().at(static_cast<std::size_t>(event.GetIndex())));
   m_text_name->ChangeValue(FromUtf8(fields.name));
   m_text_offset->ChangeValue(FromUtf8(fields.offset));
@@ -510,7 +496,7 @@ void ParamFrameEx::OnListKey(wxListEvent& event) {
 // A layout that the kernel would refuse, or that loses data, is written only when the user says
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
-  const auto problems = _session.LayoutProblems();
+  const auto problems = _session.LayoutProblems(_config.device_size);
   return problems.empty() || AskYesNo(LayoutWarningText(*this, problems));
 }
 

@@ -9,6 +9,7 @@
 #include <wx/artprov.h>
 #include <wx/string.h>
 
+#include "config.h"
 #include "editing_session.h"
 #include "forms.h"
 #include "interface_texts.h"
@@ -47,23 +48,25 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
 
   void OnLoadParam(wxFileDirPickerEvent& event) override;
   void OnPartSelected(wxListEvent& event) override;
+  void OnPartDeselected(wxListEvent& event) override;
+  void OnListKey(wxListEvent& event) override;
   void OnPopMenu(wxMouseEvent& event) override;
+  void OnSizeRadioClick(wxCommandEvent& event) override;
   void OnModifyClick(wxCommandEvent& event) override;
   void OnSaveClick(wxCommandEvent& event) override;
   void OnRevokeClick(wxCommandEvent& event) override;
+  void OnUpdateUI(wxUpdateUIEvent& event) override;
+  void OnInsForward(wxCommandEvent& event) override;
+  void OnInsBackward(wxCommandEvent& event) override;
+  void OnDelete(wxCommandEvent& event) override;
+  void OnHide(wxCommandEvent& event) override;
+  void OnShow(wxCommandEvent& event) override;
+  void ParamFrameOnContextMenu(wxMouseEvent& event) override;
 
-  void OnSizeRadioClick(wxCommandEvent& event);
-  void OnInsForward(wxCommandEvent& event);
-  void OnInsBackward(wxCommandEvent& event);
-  void OnDelete(wxCommandEvent& event);
-  void OnHide(wxCommandEvent& event);
-  void OnShow(wxCommandEvent& event);
-  void OnUpdateUI(wxUpdateUIEvent& event);
+  // The events of what the window adds to the form, which it binds itself: the keys and the map.
   void OnUndo(wxCommandEvent& event);
   void OnRedo(wxCommandEvent& event);
   void OnSaveKey(wxCommandEvent& event);
-  void OnListKey(wxListEvent& event);
-  void OnListSelection(wxListEvent& event);
   void OnMapRow(wxCommandEvent& event);
   void OnMapMenu(wxContextMenuEvent& event);
 
@@ -71,8 +74,8 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   zonewright::SizeUnit _size_unit = zonewright::SizeUnit::None;
   wxString _program_dir;
   wxString _config_file;
-  wxString _app_version = "v1.0";
-  wxString _language = "eng";
+  // As read from _config_file by LoadConfigFile.
+  zonewright::Config _config;
 
   // The map of the partitions, between the file picker and the list.
   PartitionMap* m_map_partition;
@@ -87,8 +90,8 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // The map shows what the list shows: called whenever the rows on screen change.
   void ShowMap();
   void BindKeys();
-  // A picture file of the program's, from the working directory or beside the program, else the
-  // toolkit's picture `fallback`.
+  // A picture of the program's (see zonewright::ReadToolPicture), else the toolkit's picture
+  // `fallback`.
   wxBitmap ToolImage(const wxString& relative_path, const wxArtID& fallback) const;
   static wxBitmap StockToolImage(const wxArtID& art);
   void SetWindowIcon();

@@ -27,13 +27,13 @@ struct BlockStyle {
   wxColour edge;
   int edge_width = 1;
   bool hatched = false;   // hidden rows, gaps included: not written into the file
-  bool open_end = false;  // grows to the end of the device
+  bool open_end = false;  // grows to the end of a device of unknown size
 };
 
-BlockStyle StyleOf(const MapBlock& block, std::size_t visible_index) {
+BlockStyle StyleOf(const MapBlock& block, std::size_t visible_index, bool device_size_known) {
   BlockStyle style;
   style.edge = wxColour(80, 80, 80);
-  style.open_end = block.grow;
+  style.open_end = block.grow && !device_size_known;
   if (block.hidden) {
     style.fill = wxColour(210, 210, 210);
     style.hatched = true;
@@ -49,6 +49,7 @@ BlockStyle StyleOf(const MapBlock& block, std::size_t visible_index) {
 
 wxColour TextColour() { return *wxBLACK; }
 wxColour HatchColour() { return wxColour(110, 110, 110); }
+wxColour PastEndColour() { return wxColour(200, 0, 0); }
 wxColour StripColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 
 // The part of a block that is not faded out: the label goes there.
@@ -78,6 +79,16 @@ void DrawFill(wxDC& dc, const wxRect& rect, const BlockStyle& style) {
     const wxRect fade(solid.GetRight() + 1, rect.y, rect.width - solid.width, rect.height);
     dc.GradientFillLinear(fade, style.fill, StripColour(), wxEAST);
   }
+}
+
+// The part of a block past the device's end, crossed out, and a line where the device ends.
+void DrawPastEnd(wxDC& dc, const wxRect& rect, int past_end) {
+  const wxRect past(rect.GetRight() + 1 - past_end, rect.y, past_end, rect.height);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(PastEndColour(), wxBRUSHSTYLE_CROSSDIAG_HATCH));
+  dc.DrawRectangle(past);
+  dc.SetPen(wxPen(PastEndColour(), 2));
+  dc.DrawLine(past.GetLeftTop(), past.GetLeftBottom() + wxPoint(0, 1));
 }
 
 // Measuring a text is the dearest step of drawing a block: a block narrower than one character
@@ -117,6 +128,12 @@ void PartitionMap::SetTexts(const PartitionMapTexts& texts) {
   ShowTooltipFor(std::nullopt);
 }
 
+void PartitionMap::SetDeviceSize(std::optional<std::int64_t> device_size) {
+  _device_size = device_size;
+  LayOut();
+  Refresh();
+}
+
 void PartitionMap::ShowRows(const std::vector<zonewright::PartitionRow>& rows,
                             std::optional<std::size_t> selected) {
   _rows = rows;
@@ -140,7 +157,8 @@ wxSize PartitionMap::DoGetBestClientSize() const {
 
 void PartitionMap::LayOut() {
   const int width = GetClientSize().x;
-  _blocks = zonewright::LayOutMap(_rows, zonewright::MapScale{width, MIN_BLOCK_WIDTH, width / GROW_SHARE});
+  _blocks =
+      zonewright::LayOutMap(_rows, zonewright::MapScale{width, MIN_BLOCK_WIDTH, width / GROW_SHARE, _device_size});
 }
 
 wxRect PartitionMap::BlockRect(std::size_t row) const {
@@ -177,6 +195,7 @@ wxString PartitionMap::TooltipText(std::size_t row) const {
   line(_texts.offset, FromUtf8(zonewright::HexText(record.offset)));
   if (!block.grow) line(_texts.end, FromUtf8(zonewright::HexText(record.offset + record.size)));
   if (block.overlaps) text += "\n" + _texts.overlap;
+  if (block.past_end > 0) text += "\n" + _texts.past_end;
   return text;
 }
 
@@ -187,18 +206,19 @@ void PartitionMap::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   std::size_t visible_index = 0;
   for (const MapBlock& block : _blocks) {
-    const BlockStyle style = StyleOf(block, visible_index);
+    const BlockStyle style = StyleOf(block, visible_index, _device_size.has_value());
     if (!block.hidden) ++visible_index;
     const wxRect rect = BlockRect(block.row);
     if (rect.width <= 0) continue;
     if (rect.width == 1 && style.edge_width == 1) {
       // Its left edge covers a block one pixel wide: with thousands of partitions most blocks
       // are that narrow, and drawing each in full made every change of the list slow to show.
-      dc.SetPen(wxPen(style.edge));
+      dc.SetPen(wxPen(block.past_end > 0 ? PastEndColour() : style.edge));
       dc.DrawLine(rect.GetLeftTop(), rect.GetLeftBottom() + wxPoint(0, 1));
       continue;
     }
     DrawFill(dc, rect, style);
+    if (block.past_end > 0) DrawPastEnd(dc, rect, block.past_end);
     dc.SetPen(wxPen(style.edge, style.edge_width));
     DrawEdges(dc, rect, style.open_end);
     DrawLabel(dc, block.name, rect, style);

@@ -2,8 +2,11 @@
 // The map of the partitions: a strip of blocks above the list, one per row, drawn from the same
 // rows as the list. A click on a block asks for its row to be selected (EVT_PARTITION_MAP_ROW);
 // a right click asks for it too and then for the context menu (wxEVT_CONTEXT_MENU). The window
-// that owns the map does the selecting and tells the map which row is selected.
+// that owns the map does the selecting and tells the map which row is selected. Once the device's
+// size is known the strip spans the device, and what lies past its end is crossed out in red
+// behind a red line where the device ends.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,6 +25,7 @@ struct PartitionMapTexts {
   wxString offset;
   wxString end;
   wxString overlap;
+  wxString past_end;
 };
 
 class PartitionMap : public wxWindow {
@@ -32,6 +36,8 @@ class PartitionMap : public wxWindow {
   explicit PartitionMap(wxWindow* parent, wxWindowID id = wxID_ANY);
 
   void SetTexts(const PartitionMapTexts& texts);
+  // The size of the device in bytes, when known.
+  void SetDeviceSize(std::optional<std::int64_t> device_size);
   // The rows the list shows, and its selected row.
   void ShowRows(const std::vector<zonewright::PartitionRow>& rows, std::optional<std::size_t> selected);
   void ShowSelection(std::optional<std::size_t> selected);
@@ -41,7 +47,7 @@ class PartitionMap : public wxWindow {
   // The block of `row` in client coordinates; empty when there is no such row.
   wxRect BlockRect(std::size_t row) const;
   std::optional<std::size_t> RowAt(const wxPoint& point) const;
-  // What the pointer shows over the block of `row`: name, size, offset, end.
+  // What the pointer shows over the block of `row`: name, size, offset, end, and what is wrong.
   wxString TooltipText(std::size_t row) const;
 
   // Keyboard users choose rows in the list; the map only mirrors it.
@@ -65,5 +71,6 @@ class PartitionMap : public wxWindow {
   std::vector<zonewright::MapBlock> _blocks;
   std::optional<std::size_t> _selected;
   std::optional<std::size_t> _tooltip_row;
-  PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition"};
+  std::optional<std::int64_t> _device_size;
+  PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition", "Reaches past the end of the device"};
 };

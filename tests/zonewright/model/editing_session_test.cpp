@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -256,6 +257,24 @@ TEST_F(EditingSessionTest, TheLayoutCheckAndTheSaveWorkOnTheCurrentFile) {
             "CMDLINE:mtdparts=dev:0x00000800@0x00000000(a),0x00000000@0x00000800(No_Name),"
             "0x00000800@0x00000800(b)\n");
   EXPECT_EQ(session_.Snapshot().size(), 3u);
+}
+
+// The rows as they are, on a device of the given size: a (1MB at 0), No_Name (0 at 1 MB) and b
+// (1MB at 1 MB) on a device of 1 MB.
+TEST_F(EditingSessionTest, TheLayoutCheckKnowsTheDeviceWhenItsSizeIsGiven) {
+  ASSERT_TRUE(session_.Open(File("parameter.txt", {"a", "b"})));
+  ASSERT_TRUE(session_.InsertForward(1));
+  const auto kinds = [](const std::vector<LayoutProblem>& problems) {
+    std::vector<std::pair<LayoutProblemKind, std::size_t>> found;
+    for (const auto& problem : problems) found.emplace_back(problem.kind, problem.row);
+    return found;
+  };
+  using Found = std::vector<std::pair<LayoutProblemKind, std::size_t>>;
+  EXPECT_EQ(kinds(session_.LayoutProblems()), (Found{{LayoutProblemKind::SizeZero, 1}}));
+  EXPECT_EQ(kinds(session_.LayoutProblems(2 * 1024 * 1024)), (Found{{LayoutProblemKind::SizeZero, 1}}));
+  EXPECT_EQ(kinds(session_.LayoutProblems(1024 * 1024)),
+            (Found{{LayoutProblemKind::SizeZero, 1}, {LayoutProblemKind::PastDeviceEnd, 1},
+                   {LayoutProblemKind::PastDeviceEnd, 2}}));
 }
 
 TEST_F(EditingSessionTest, TheOldestStepsGoWhenTheHistoryOutgrowsItsBudget) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +96,35 @@ TEST(LayoutCheck, NamesTheKernelEndsEarlyBreakTheList) {
     EXPECT_EQ(CheckLayout({Part(c.name, 0, 1)}), expected);
   }
   EXPECT_TRUE(RefusedByKernel(Kind::NameBreaksList));
+}
+
+// With the device's size known, a visible partition that ends past the device's end is a problem
+// the kernel accepts, cutting the partition short (or leaving it empty when it starts there); a
+// grow partition takes just the rest and fits unless it starts at the end.
+TEST(LayoutCheck, PartitionsPastTheEndOfTheDevice) {
+  const struct {
+    const char* name;
+    std::vector<PartitionRecord> records;
+    std::optional<std::int64_t> device_size;
+    std::vector<LayoutProblem> problems;
+  } cases[] = {
+      {"ends at the device's end", {Part("a", 0, 4), Part("b", 4, 4)}, 8 * MB, {}},
+      {"the device's size unknown", {Part("a", 0, 4), Part("b", 4, 4)}, std::nullopt, {}},
+      {"ends a byte past it", {Part("a", 0, 4), Part("b", 4, 4)}, 8 * MB - 1, {One(Kind::PastDeviceEnd, 1, "b")}},
+      {"starts past it, in row order after the other problems",
+       {Part("a", 0, 4), Part("b", 4, 4), Part("c", 8, 0)}, 6 * MB,
+       {One(Kind::SizeZero, 2, "c"), One(Kind::PastDeviceEnd, 1, "b"), One(Kind::PastDeviceEnd, 2, "c")}},
+      {"a grow partition takes the rest", {Part("a", 0, 4), Part("rest", 4, -1)}, 5 * MB, {}},
+      {"a grow partition starting at the end", {Part("a", 0, 4), Part("rest", 4, -1)}, 4 * MB,
+       {One(Kind::PastDeviceEnd, 1, "rest")}},
+      {"a hidden partition is not written", {Part("a", 0, 4), Part("old", 4, 4, true)}, 4 * MB, {}},
+      {"one larger than the device", {Part("all", 0, 16)}, 8 * MB, {One(Kind::PastDeviceEnd, 0, "all")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckLayout(c.records, c.device_size), c.problems);
+  }
+  EXPECT_FALSE(RefusedByKernel(Kind::PastDeviceEnd));
 }
 
 TEST(LayoutCheck, TheExampleParameterFileHasNoProblem) {

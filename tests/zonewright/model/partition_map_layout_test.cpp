@@ -31,7 +31,7 @@ std::vector<Geometry> GeometryOf(const std::vector<MapBlock>& blocks) {
 void PrintTo(const Geometry& g, std::ostream* out) { *out << "row " << g.row << " at " << g.x << " width " << g.width; }
 
 TEST(PartitionMapLayout, BlocksFollowTheRowsAndTheirSizesWithAMinimumWidth) {
-  const MapScale scale{600, 10, 100};
+  const MapScale scale{600, 10, 100, std::nullopt};
   const struct {
     const char* name;
     std::vector<PartitionRow> rows;
@@ -68,10 +68,63 @@ TEST(PartitionMapLayout, BlocksFollowTheRowsAndTheirSizesWithAMinimumWidth) {
   }
 }
 
+// On a device of known size the strip spans the device: 600 pixels for 600 MB, where the rows
+// allow it. What lies before the first row and after the last stays empty; the part of a
+// partition past the device's end is told in pixels.
+TEST(PartitionMapLayout, OnADeviceOfKnownSizeTheStripSpansTheDevice) {
+  const struct {
+    const char* name;
+    std::vector<PartitionRow> rows;
+    std::int64_t device_size;
+    std::vector<Geometry> blocks;
+    std::vector<int> past_end;
+  } cases[] = {
+      {"the grow partition is as wide as the rest of the device",
+       {Row("a", 0, 100 * MB), Row("rest", 100 * MB, GROW_SIZE)}, 600 * MB, {{0, 0, 100}, {1, 100, 500}}, {0, 0}},
+      {"space before the first row and after the last stays empty",
+       {Row("a", 100 * MB, 200 * MB)}, 600 * MB, {{0, 100, 200}}, {0}},
+      {"a gap is a row of its own",
+       {Row("a", 0, 100 * MB), Row("", 100 * MB, 50 * MB, true), Row("b", 150 * MB, 150 * MB)}, 600 * MB,
+       {{0, 0, 100}, {1, 100, 50}, {2, 150, 150}}, {0, 0, 0}},
+      {"the minimum width still holds",
+       {Row("tiny", 0, MB), Row("rest", MB, GROW_SIZE)}, 600 * MB, {{0, 0, 10}, {1, 10, 590}}, {0, 0}},
+      // 600 MB of rows on 400 MB: the device ends 400 pixels in, two thirds into b.
+      {"a partition that ends past the end",
+       {Row("a", 0, 300 * MB), Row("b", 300 * MB, 300 * MB)}, 400 * MB, {{0, 0, 300}, {1, 300, 300}}, {0, 200}},
+      {"a partition that starts at the end lies past it whole",
+       {Row("a", 0, 400 * MB), Row("b", 400 * MB, 200 * MB)}, 400 * MB, {{0, 0, 400}, {1, 400, 200}}, {0, 200}},
+      // Nothing is left for the grow partition: it keeps the minimum width, past the end.
+      {"a grow partition that starts past the end",
+       {Row("a", 0, 400 * MB), Row("rest", 400 * MB, GROW_SIZE)}, 300 * MB, {{0, 0, 590}, {1, 590, 10}}, {148, 10}},
+      {"a hidden row past the end is marked too",
+       {Row("a", 0, 300 * MB), Row("old", 300 * MB, 300 * MB, true)}, 300 * MB, {{0, 0, 300}, {1, 300, 300}},
+       {0, 300}},
+      {"an empty partition past the end",
+       {Row("a", 0, 600 * MB), Row("No_Name", 600 * MB, 0)}, 600 * MB, {{0, 0, 590}, {1, 590, 10}}, {0, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto blocks = LayOutMap(c.rows, MapScale{600, 10, 100, c.device_size});
+    EXPECT_EQ(GeometryOf(blocks), c.blocks);
+    std::vector<int> past_end;
+    for (const MapBlock& block : blocks) past_end.push_back(block.past_end);
+    EXPECT_EQ(past_end, c.past_end);
+  }
+}
+
+// Too narrow for every minimum, the blocks share the strip equally from its start, whatever lies
+// before the first row.
+TEST(PartitionMapLayout, TooNarrowOnADeviceTheBlocksShareTheStripEqually) {
+  const std::vector<PartitionRow> rows{Row("a", 100 * MB, MB), Row("b", 101 * MB, MB), Row("c", 102 * MB, MB),
+                                       Row("d", 103 * MB, MB)};
+  EXPECT_EQ(GeometryOf(LayOutMap(rows, MapScale{30, 10, 5, 600 * MB})),
+            (std::vector<Geometry>{{0, 0, 8}, {1, 8, 7}, {2, 15, 8}, {3, 23, 7}}));
+}
+
 TEST(PartitionMapLayout, ThousandsOfRowsStillFillTheStripInOrder) {
   std::vector<PartitionRow> rows;
   for (int i = 0; i < 5000; ++i) rows.push_back(Row("p", i * MB, MB));
-  const auto blocks = LayOutMap(rows, MapScale{600, 10, 100});
+  const auto blocks = LayOutMap(rows, MapScale{600, 10, 100, std::nullopt});
   ASSERT_EQ(blocks.size(), rows.size());
   EXPECT_EQ(blocks.front().x, 0);
   EXPECT_EQ(blocks.back().x + blocks.back().width, 600);
@@ -94,7 +147,7 @@ TEST(PartitionMapLayout, MarksHiddenRowsGapsGrowingAndOverlappingPartitions) {
       Row("userdata", 22 * MB, GROW_SIZE),          // 7: overlaps 8, which grows from the same place
       Row("extra", 30 * MB, GROW_SIZE),             // 8
   };
-  const auto blocks = LayOutMap(rows, MapScale{600, 10, 50});
+  const auto blocks = LayOutMap(rows, MapScale{600, 10, 50, std::nullopt});
   ASSERT_EQ(blocks.size(), rows.size());
   const struct {
     std::size_t row;

@@ -170,6 +170,16 @@ TEST_F(MapTest, ClickingABlockSelectsItsRowAndSelectingARowHighlightsItsBlock) {
   ExpectMapShowsTheList();
 }
 
+// The list's own deselection (a Ctrl+click on the selected row) reaches the map too.
+TEST_F(MapTest, DeselectingTheRowInTheListClearsTheMapsSelection) {
+  LoadText(SIZES);
+  Select(2);
+  EXPECT_EQ(map_->Selected(), 2u);
+  frame_->m_listCtrl_partition->SetItemState(2, 0, wxLIST_STATE_SELECTED);
+  EXPECT_EQ(SelectedRow(), -1);
+  EXPECT_EQ(map_->Selected(), std::nullopt);
+}
+
 TEST_F(MapTest, HiddenRowsOverlapsAndTheGrowingPartitionAreDrawnDistinctly) {
   LoadText(MARKS);
   ASSERT_EQ(Rows(), (std::vector<std::string>{"uboot|0x400000|0x2000|4MB", "|0x800000|0x4000|4MB hidden",

@@ -94,6 +94,10 @@ TEST(StartupTest, ConfigurationThatCannotBeUsedEndsInTheErrorBoxAlone) {
       {"no LANGUAGE", R"({"APP_VERSION": "v1"})", "{file} has no LANGUAGE"},
       {"APP_VERSION is a number", R"({"APP_VERSION": 1, "LANGUAGE": "eng"})", "{file}: APP_VERSION is not text"},
       {"APP_VERSION is null", R"({"APP_VERSION": null, "LANGUAGE": "eng"})", "{file}: APP_VERSION is not text"},
+      {"DEVICE_SIZE is not a size", R"({"APP_VERSION": "v1", "LANGUAGE": "eng", "DEVICE_SIZE": "8 GB"})",
+       "{file}: DEVICE_SIZE is not a size in bytes"},
+      {"DEVICE_SIZE is 0", R"({"APP_VERSION": "v1", "LANGUAGE": "eng", "DEVICE_SIZE": 0})",
+       "{file}: DEVICE_SIZE is not a size in bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
