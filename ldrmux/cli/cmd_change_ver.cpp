@@ -24,7 +24,9 @@ struct change_ver_request {
 };
 
 result<change_ver_request> read_request(const parsed_options& options) {
-  change_ver_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("loader_ver"))};
+  auto loader = QV_TRY(options.required("loader"));  // one at a time, as unpack reads them
+  auto version = QV_TRY(options.required("loader_ver"));
+  change_ver_request request{std::move(loader), std::move(version)};
   QV_TRY(check_loader(request.loader, loader_use::edit));
   return request;
 }

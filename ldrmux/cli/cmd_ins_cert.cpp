@@ -25,7 +25,9 @@ struct ins_cert_request {
 };
 
 result<ins_cert_request> read_request(const parsed_options& options) {
-  ins_cert_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("cert"))};
+  auto loader = QV_TRY(options.required("loader"));  // one at a time, as unpack reads them
+  auto cert = QV_TRY(options.required("cert"));
+  ins_cert_request request{std::move(loader), std::move(cert)};
   QV_TRY(check_loader(request.loader, loader_use::edit));
   QV_TRY(check_path_exists(request.cert));
   return request;

@@ -25,7 +25,11 @@ struct unpack_request {
 };
 
 result<unpack_request> read_request(const parsed_options& options) {
-  unpack_request request{QV_TRY(options.required("loader")), QV_TRY(options.required("output"))};
+  // One option at a time: a failure returned from inside a braced initialiser would skip the
+  // destruction of the members already made.
+  auto loader = QV_TRY(options.required("loader"));
+  auto output = QV_TRY(options.required("output"));
+  unpack_request request{std::move(loader), std::move(output)};
   QV_TRY(check_loader(request.loader, loader_use::read));
   QV_TRY(check_path_exists(request.output));
   return request;
