@@ -6,10 +6,10 @@
 # so the Windows tests run on the very GoogleTest the Linux tests use. The build tree is
 # build-windows-gtest/ at the top of the project.
 #
-# A CMake project cross-built with cmake/mingw-w64-x86_64.cmake finds it with
-#   -DGTest_DIR=PREFIX/lib/cmake/GTest
-# (the toolchain file confines package searches to the MinGW tree, so CMAKE_PREFIX_PATH would
-# not reach PREFIX; an explicit <Package>_DIR is taken as it is).
+# A CMake project cross-built with cmake/mingw-w64-x86_64.cmake finds it with find_package(GTest)
+# through cmake/windows-deps.cmake (-DQV_WINDOWS_DEPS=PREFIX, which makes PREFIX a root of its
+# own), or with -DGTest_DIR=PREFIX/lib/cmake/GTest. CMAKE_PREFIX_PATH=PREFIX alone does not do:
+# the toolchain file confines package searches to the MinGW tree.
 #
 # Idempotent: when PREFIX already holds a finished build of the same GoogleTest, it does nothing.
 set -euo pipefail

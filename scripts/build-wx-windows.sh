@@ -14,9 +14,10 @@
 # TIFF or expat (Debian's +dfsg tarball has none of them: icons go into the .exe as .ico
 # resources), and Debian's MinGW zlib (libz-mingw-w64-dev).
 #
-# A CMake project cross-built with cmake/mingw-w64-x86_64.cmake finds it with
-#   -DwxWidgets_CONFIG_EXECUTABLE=PREFIX/bin/wx-config
-# and find_package(wxWidgets REQUIRED COMPONENTS core base) with wxWidgets_USE_STATIC ON.
+# A CMake project cross-built with cmake/mingw-w64-x86_64.cmake finds it through
+# cmake/windows-deps.cmake (-DQV_WINDOWS_DEPS=PREFIX): PREFIX appended to CMAKE_FIND_ROOT_PATH,
+# wxWidgets_CONFIG_EXECUTABLE=PREFIX/bin/wx-config and wxWidgets_USE_STATIC ON, then
+# find_package(wxWidgets REQUIRED COMPONENTS core base).
 #
 # Idempotent: when PREFIX already holds a finished build of the same version with the same
 # switches, it does nothing (and needs no network).
@@ -31,7 +32,7 @@ jobs=${JOBS:-2}
 work=$root/build-windows-wx
 host=x86_64-w64-mingw32
 
-for tool in $host-gcc-posix $host-g++-posix $host-windres dpkg-source apt-get; do
+for tool in $host-gcc-posix $host-g++-posix $host-windres dpkg-source dpkg-architecture apt-get make; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 [ -f /usr/$host/lib/libz.a ] || { echo "MinGW zlib is missing: install libz-mingw-w64-dev" >&2; exit 1; }
@@ -42,7 +43,9 @@ done
 configure_switches=(
   --with-msw --disable-shared --enable-unicode   # wxMSW, static libraries, wchar_t strings
   --without-subdirs --disable-tests              # no samples, demos or test programs
-  --enable-pch                                   # precompiled wx/wxprec.h: a third of the build time
+  # (no --enable-pch: most of the files left are empty in this configuration, and loading the
+  # 260 MB precompiled header made each of them cost 1.2 s of CPU instead of 0.1 s; the whole
+  # build took a fifth more CPU time with it)
   --disable-all-features --without-opengl
   --with-zlib=sys                                # Debian's MinGW zlib (streams, the ICO reader)
   # base
