@@ -33,8 +33,8 @@ constexpr std::array<OptionSpec, 7> OPTIONS = {{
 std::string Quoted(std::string_view text) { return "\"" + qv::escape_for_message(text) + "\""; }
 
 std::string OptionName(int code) {
-  const auto spec = std::find_if(OPTIONS.begin(), OPTIONS.end(), [code](const OptionSpec& s) { return s.code == code; });
-  return std::string("--") + spec->name;
+  const auto option = std::find_if(OPTIONS.begin(), OPTIONS.end(), [code](const OptionSpec& o) { return o.code == code; });
+  return std::string("--") + option->name;
 }
 
 qv::result<std::int64_t> DeviceSize(std::string_view text) {
@@ -102,8 +102,8 @@ qv::result<CommandLine> ParseCommandLine(const std::vector<std::string>& argumen
   for (auto& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<::option> long_options;
-  for (const auto& spec : OPTIONS) {
-    long_options.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr, spec.code});
+  for (const auto& option : OPTIONS) {
+    long_options.push_back({option.name, option.takes_value ? required_argument : no_argument, nullptr, option.code});
   }
   long_options.push_back({nullptr, 0, nullptr, 0});
 

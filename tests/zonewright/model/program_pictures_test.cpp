@@ -7,6 +7,7 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "working_directory.h"
 
 namespace zonewright {
 namespace {
@@ -23,17 +24,7 @@ std::optional<std::string> Text(const std::optional<qv::byte_vector>& bytes) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-// Changes the working directory for one test.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& path) : saved_(fs::current_path()) { fs::current_path(path); }
-  ~WorkingDirectory() { fs::current_path(saved_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
+using qv::test::WorkingDirectory;
 
 // A toolbar picture is looked for by its relative path from the working directory, then beside
 // the program; only a regular file counts as found.

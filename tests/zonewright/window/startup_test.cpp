@@ -16,6 +16,7 @@
 #include <wx/uiaction.h>
 
 #include "frame_fixture.h"
+#include "working_directory.h"
 
 namespace zonewright_test {
 namespace {
@@ -287,17 +288,7 @@ wxColour Centre(const wxImage& image) {
   return image.IsOk() ? wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) : wxColour();
 }
 
-// Changes the working directory for one test.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& path) : saved_(fs::current_path()) { fs::current_path(path); }
-  ~WorkingDirectory() { fs::current_path(saved_); }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path saved_;
-};
+using qv::test::WorkingDirectory;
 
 TEST_F(FrameTest, ToolPicturesComeFromTheWorkingDirectoryElseFromBesideTheProgram) {
   TempDir working;
