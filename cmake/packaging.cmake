@@ -32,5 +32,12 @@ zonewright shows the mtdparts partition list of the CMDLINE line of a
 board's parameter file, lets the user insert, delete, resize, rename, hide
 and show partitions, and writes the list back into the file. Its window
 speaks English or Chinese.")
+# Its configuration is a conffile: dpkg asks before an upgrade replaces an edited one, and keeps it
+# when the package is removed (not purged).
+set(zonewright_conffiles ${PROJECT_BINARY_DIR}/packaging/zonewright/conffiles)
+file(WRITE ${zonewright_conffiles} "${QV_ZONEWRIGHT_SYSTEM_CONFIG}\n")
+set(CPACK_DEBIAN_ZONEWRIGHT_PACKAGE_CONTROL_EXTRA ${zonewright_conffiles})
+# Control files as Debian has them (0644), whatever the umask was when they were written.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -4,6 +4,8 @@
 #   QV_CRC32_SOURCE/LIB   the CRC-32 of the cipher module: libdeflate on Linux; zlib, built in, on Windows
 #   QV_SHA2_SOURCE/LIB    the SHA-256/512 of the ID blocks: OpenSSL's libcrypto on Linux; the system's
 #                         CNG (bcrypt.dll) on Windows
+#   QV_UNICODE_LIB        the Unicode classes of typed numbers (common/unicode_text.h): ICU on Linux;
+#                         on Windows the system's own tables, in kernel32
 #   QV_STATIC_RUNTIME_FLAGS  how ldrmux and its module link the C and C++ runtimes
 # and nlohmann/json (ldrmux info's JSON output, zonewright's configuration), the same headers for both.
 if(WIN32)
@@ -14,6 +16,7 @@ if(WIN32)
   set(QV_CRC32_LIB ZLIB::ZLIB)
   set(QV_SHA2_SOURCE sha2_bcrypt.cpp)
   set(QV_SHA2_LIB bcrypt)
+  set(QV_UNICODE_LIB)
   # nlohmann/json is headers only, the same for every system: Debian's headers, copied alone into
   # the build tree (the host's include directory must not reach the cross compiler).
   file(COPY /usr/include/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-headers)
@@ -36,6 +39,8 @@ else()
   set(QV_CRC32_LIB PkgConfig::LIBDEFLATE)
   find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
   set(QV_SHA2_SOURCE sha2_openssl.cpp)
+  find_package(ICU REQUIRED COMPONENTS uc)
+  set(QV_UNICODE_LIB ICU::uc)
   find_package(nlohmann_json 3 REQUIRED)
   # ldrmux starts once per pack: loading libstdc++ and libcrypto dynamically (thousands of symbol
   # lookups) cost more than the pack of a small image itself, so by default both are built in.

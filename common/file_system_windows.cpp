@@ -1,7 +1,8 @@
 // The file system primitives on Windows: every system call of common/ is in this file, apart
 // from the paths-as-text helpers of path_text_windows.cpp. Files are opened by their UTF-16
-// names, always sharing reading, writing and deletion with other programs unless said otherwise,
-// so that a file being read can still be replaced; handles travel as std::intptr_t.
+// names, in the extended-length form where they are long (system_name), always sharing reading,
+// writing and deletion with other programs unless said otherwise, so that a file being read can
+// still be replaced; handles travel as std::intptr_t.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "extended_length_path.h"
 #include "file_system.h"
 #include "utf16.h"
 
@@ -107,6 +109,12 @@ fs::path full_path(const fs::path& path) {
       .value_or(path.native());
 }
 
+// The name a file call is given for `path`: as it is, or in the extended-length form when its
+// full path is too long for the plain one (extended_length_path.h).
+std::wstring system_name(const fs::path& path) {
+  return system_path(path.native(), [](std::wstring_view plain) { return full_path(fs::path(plain)).native(); });
+}
+
 fs::path final_path(HANDLE file) {
   return text_of([&](wchar_t* buffer, DWORD size) {
            return ::GetFinalPathNameByHandleW(file, buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -134,7 +142,8 @@ std::wstring random_temp_name() {
 // ----- Opening and looking -----
 
 outcome<handle> open_existing(const fs::path& path, DWORD access, DWORD flags) {
-  handle file = adopt(::CreateFileW(path.c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
+  handle file =
+      adopt(::CreateFileW(system_name(path).c_str(), access, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
   if (!file.valid()) return last_error();
   return file;
 }
@@ -178,7 +187,7 @@ outcome<entry> entry_at(const fs::path& path, DWORD flags) {
 // The file a path leads to after following every symlink or junction; the path itself when
 // nothing is there yet or it is no link.
 fs::path resolve_links(const fs::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(system_name(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
   const auto file = open_existing(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
   if (!file) return path;
@@ -269,8 +278,8 @@ outcome<handle> open_for_reading(const fs::path& path) {
 // Held without sharing deletion: the directory cannot be renamed or replaced while files are
 // created in it by name.
 outcome<handle> open_directory(const fs::path& path) {
-  handle dir = adopt(::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  handle dir = adopt(::CreateFileW(system_name(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!dir.valid()) return last_error();
   const auto facts = QV_TRY(entry_of(native(dir)));
   if (facts.kind != path_kind::directory) return std::unexpected(from_errno(ENOTDIR));
@@ -404,13 +413,14 @@ namespace {
 
 // Held by this process alone, and gone with its last handle however the process ends.
 outcome<temporary_ptr> create_marked(const fs::path& path) {
-  handle file = adopt(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+  const std::wstring name = system_name(path);
+  handle file = adopt(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return last_error();
   if (!mark_for_deletion(file, true)) {
     const error reason{::GetLastError()};
     file = handle();
-    ::DeleteFileW(path.c_str());
+    ::DeleteFileW(name.c_str());
     return std::unexpected(reason);
   }
   return temporary_ptr(new temporary{std::move(file), path});
@@ -436,14 +446,15 @@ outcome<void> keep_metadata(temporary& t, const place&, const entry&) {
   return {};
 }
 
-// ReplaceFileW wants full names. It fails on a file system without it, or when the target is
-// gone meanwhile (ERROR_UNABLE_TO_MOVE_REPLACEMENT, the temporary file still there); moving the
-// temporary file then replaces whatever entry stands at the name, a link too.
+// ReplaceFileW wants full names (which system_name keeps full). It fails on a file system without
+// it, or when the target is gone meanwhile (ERROR_UNABLE_TO_MOVE_REPLACEMENT, the temporary file
+// still there); moving the temporary file then replaces whatever entry stands at the name, a link
+// too.
 outcome<void> put_in_place(temporary& t, const place& where, bool replacing) {
   if (!mark_for_deletion(t.file, false)) return last_error();
   t.file = handle();
-  const fs::path target = full_path(path_in(where));
-  const fs::path source = full_path(t.path);
+  const std::wstring target = system_name(full_path(path_in(where)));
+  const std::wstring source = system_name(full_path(t.path));
   if (replacing && t.keeps_metadata &&
       ::ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {

@@ -12,10 +12,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32) && defined(QV_MOD_BUILDING)
-#define QV_MOD_API /* exported by qv_mod.def */
-#elif defined(_WIN32)
-#define QV_MOD_API __declspec(dllimport)
+#if defined(_WIN32)
+/* The DLL exports them by qv_mod.def; ldrmux.exe calls them through the module it loads itself
+ * (module_binding.h), not through imports. */
+#define QV_MOD_API
 #elif defined(QV_MOD_BUILDING)
 #define QV_MOD_API __attribute__((visibility("default")))
 #else

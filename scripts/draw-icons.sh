@@ -6,6 +6,8 @@
 #   hide.png  the same eye struck through (toolbar: hide a partition)
 #   insert_forward.png, insert_backward.png  an arrow to the left or right with a plus (toolbar:
 #     insert a partition before or after the selected one)
+#   ../windows/tool_NAME.ico  each toolbar picture as an icon, for the Windows build, whose toolkit
+#     reads no PNG (uncompressed entries: its ICO reader reads no PNG-compressed ones either)
 set -euo pipefail
 resources="$(cd "$(dirname "$0")/.." && pwd)/zonewright/resources"
 out=$resources/icon
@@ -50,3 +52,7 @@ plus=(-fill '#7bc46a' -stroke '#2f3b4c' -strokewidth 2 -draw 'circle 23,23 23,15
       -stroke '#ffffff' -strokewidth 3 -draw 'line 23,19 23,27' -draw 'line 19,23 27,23')
 convert -size 32x32 xc:none "${arrow[@]}" "${plus[@]}" "${png[@]}" "PNG32:$out/insert_forward.png"
 convert -size 32x32 xc:none "${arrow[@]}" -flop "${plus[@]}" "${png[@]}" "PNG32:$out/insert_backward.png"
+mkdir -p "$resources/windows"
+for tool in show hide insert_forward insert_backward; do
+  convert "$out/$tool.png" "$resources/windows/tool_$tool.ico"
+done

@@ -24,9 +24,14 @@ packages=(
   # installing and packaging: man pages (written in scdoc, checked with groff and man), bash
   # completion, desktop entry and AppStream checks, Debian packages (dpkg-shlibdeps needs file)
   scdoc groff-base man-db bash-completion desktop-file-utils appstream dpkg-dev file lintian
+  # the zsh and fish completions: the shells that run them in their tests (fish's pkg-config file
+  # says where its completions are installed)
+  zsh fish
   # ldrmux for Windows: the MinGW-w64 cross compiler, zlib for it (CRC-32), and Wine to run the
   # command-line cases against ldrmux.exe (wine64 runs it, wine gives the commands wine and wineboot)
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  # the check of the Windows files' manifests, read back as XML (xmllint)
+  libxml2-utils
   # zonewright for Windows: wxWidgets built from Debian's source package with its own configure
   # and GNU make (scripts/build-wx-windows.sh; dpkg-source is in dpkg-dev above)
   make

@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds with warnings as errors and runs the whole suite
-# (the window tests under a virtual X server), then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then ldrmux cross-built for Windows against the command-line cases
-# under Wine, and finally runs every fuzz target for half a minute (longer runs: scripts/fuzz.sh SECONDS). In between, the Debian packages are
-# built, checked, installed and tried (scripts/package.sh).
+# (the window tests under a virtual X server); builds the Debian packages twice, compares them, checks,
+# installs and tries them (scripts/package.sh); runs the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; cross-builds both programs for Windows and runs ldrmux's command-line
+# cases and zonewright's window tests under Wine, and builds and tries the Windows ZIP package
+# (scripts/test-windows.sh); finally runs every fuzz target for half a minute (longer runs:
+# scripts/fuzz.sh SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+# Each step says how long it took (the whole run must stay well under 40 minutes on an idle machine).
+step() { echo "== $* (at ${SECONDS}s)"; }
+
+# wxWidgets for Windows, built from Debian's source for zonewright.exe, takes about ten minutes of
+# both cores. It starts now at the lowest priority and so takes the time the Linux steps leave idle
+# (downloads, the window tests' waits, lintian); the Windows step waits for it.
+wx_windows_log=$(mktemp)
+setsid nice -n 19 scripts/build-wx-windows.sh build-windows-wx/install >"$wx_windows_log" 2>&1 &
+wx_windows_build=$!  # a process group of its own, which a failed run stops as a whole
+trap 'kill -- -"$wx_windows_build" 2>/dev/null || true; rm -f "$wx_windows_log"' EXIT
 
 run_suite() {  # run_suite BUILD_DIR CMAKE_ARGS...
   local dir=$1
@@ -17,15 +30,15 @@ run_suite() {  # run_suite BUILD_DIR CMAKE_ARGS...
   ctest --test-dir "$dir" --output-on-failure -j2
 }
 
-echo "== build and test"
+step "build and test"
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "== Debian packages: built, checked with lintian, installed and tried, removed"
+step "Debian packages: built twice and compared, checked with lintian, installed and tried, removed"
 scripts/package.sh build-test/tests/zonewright/window/zonewright_gui_tests
 
 # The file contract's cases once more as an ordinary user, from a copy that user can reach.
 if [ "$(id -u)" = 0 ]; then
-  echo "== the file contract's cases as the user nobody"
+  step "the file contract's cases as the user nobody"
   as_nobody=$(mktemp -d)
   mkdir "$as_nobody/tests"
   cp build-test/tests/ldrmux_cli_tests "$as_nobody/tests/"
@@ -36,14 +49,18 @@ if [ "$(id -u)" = 0 ]; then
   rm -rf "$as_nobody"
 fi
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 
-echo "== ldrmux for Windows: cross-built, command-line cases under Wine"
+step "Windows: wxWidgets built for it"
+wait "$wx_windows_build" || { cat "$wx_windows_log"; exit 1; }
+tail -n 1 "$wx_windows_log"
+step "Windows: both programs cross-built, ldrmux's cases and zonewright's window tests under Wine, the ZIP package"
 scripts/test-windows.sh
 
-echo "== fuzz targets, half a minute each"
+step "fuzz targets, half a minute each"
 scripts/fuzz.sh "${QV_FUZZ_SECONDS:-30}"
+step "done"

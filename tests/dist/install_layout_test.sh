@@ -41,6 +41,12 @@ check "installed ldrmux starts (finds its module)" \
   sh -c "env -u LD_LIBRARY_PATH '$stage/bin/ldrmux' | grep -q '^ldrmux is a tool'"
 check "the ldrmux man page and completion are installed" \
   test -f "$stage/share/man/man1/ldrmux.1.gz" -a -f "$stage/share/bash-completion/completions/ldrmux"
+# zsh reads a package's completions from one directory and an administrator's from another.
+prefix=$(grep -m1 '^CMAKE_INSTALL_PREFIX:' "$build/CMakeCache.txt" | cut -d= -f2)
+zsh_completions=site-functions
+[[ $prefix == /usr ]] && zsh_completions=vendor-completions
+check "the zsh and fish completions are installed where the shells look for them" \
+  test -f "$stage/share/zsh/$zsh_completions/_ldrmux" -a -f "$stage/share/fish/vendor_completions.d/ldrmux.fish"
 
 if [[ -e $build/zonewright/zonewright ]]; then
   check "bin/zonewright is a relative link into zonewright's directory" \

@@ -1,9 +1,8 @@
 #pragma once
 // A fresh directory for one test, removed with everything in it when the object goes away
 // (directories a test made read-only included).
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -11,10 +10,20 @@ namespace qv::test {
 
 class temp_dir {
  public:
+  // A new directory under a random name, for its owner alone; creating it fails if the name is
+  // taken, so no two tests share one.
   temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = std::filesystem::temp_directory_path() / ("qv-test-" + std::to_string(random()));
+      std::error_code taken;
+      if (std::filesystem::create_directory(candidate, taken)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all);
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
   }
   ~temp_dir() {
     std::error_code ignored;

@@ -1,11 +1,10 @@
 #include "integer_text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <climits>
 #include <limits>
 #include <string>
+
+#include "unicode_text.h"
 
 namespace zonewright {
 namespace {
@@ -14,18 +13,16 @@ namespace {
 // every white space character a blank, so that one plain parser serves for all of them. nullopt
 // for malformed UTF-8 or any other character outside ASCII.
 std::optional<std::string> FoldToAscii(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
   std::string ascii;
   ascii.reserve(text.size());
-  for (std::int32_t i = 0; i < length;) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return std::nullopt;
-    if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
-      ascii.push_back(static_cast<char>('0' + u_charDigitValue(c)));
-    } else if (u_isUWhiteSpace(c)) {
+  while (!text.empty()) {
+    const auto character = qv::decode_utf8(text);
+    if (!character) return std::nullopt;
+    text.remove_prefix(character->length);
+    const char32_t c = character->code_point;
+    if (const auto digit = qv::decimal_digit_value(c)) {
+      ascii.push_back(static_cast<char>('0' + *digit));
+    } else if (qv::is_white_space(c)) {
       ascii.push_back(' ');
     } else if (c < 0x80) {
       ascii.push_back(static_cast<char>(c));

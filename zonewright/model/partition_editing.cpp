@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <limits>
 
-#include <unicode/utf8.h>
-
 #include "integer_text.h"
 #include "mtdparts.h"
+#include "unicode_text.h"
 
 namespace zonewright {
 namespace {
@@ -34,18 +33,16 @@ std::string ByteText(char byte) {
 // The UTF-8 character of `name` that holds the byte at `at`, quoted, with its code point: the byte
 // alone (as hexadecimal) when it is not part of a well-formed character.
 std::string CharacterAround(std::string_view name, std::size_t at) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-  const auto length = static_cast<std::int32_t>(name.size());
-  for (std::int32_t i = 0; i < length;) {
-    const std::int32_t begin = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (static_cast<std::size_t>(i) <= at) continue;
-    if (c < 0) break;
-    char code_point[16];
-    std::snprintf(code_point, sizeof code_point, "U+%04X", static_cast<unsigned>(c));
-    return "\"" + std::string(name.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin))) +
-           "\" (" + code_point + ")";
+  for (std::size_t begin = 0; begin <= at;) {
+    const auto character = qv::decode_utf8(name.substr(begin));
+    const std::size_t length = character ? character->length : 1;  // a stray byte alone
+    if (begin + length > at) {
+      if (!character) break;
+      char code_point[16];
+      std::snprintf(code_point, sizeof code_point, "U+%04X", static_cast<unsigned>(character->code_point));
+      return "\"" + std::string(name.substr(begin, character->length)) + "\" (" + code_point + ")";
+    }
+    begin += length;
   }
   return "the byte " + ByteText(name[at]);
 }

@@ -11,10 +11,6 @@
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
-#include <wx/iconbndl.h>
-#include <wx/image.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/stdpaths.h>
@@ -22,8 +18,9 @@
 #include <wx/wupdlock.h>
 
 #include "config_location.h"
+#include "file_name.h"
 #include "layout_check.h"
-#include "program_pictures.h"
+#include "window_pictures.h"
 
 namespace {
 
@@ -43,8 +40,6 @@ std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 
-std::filesystem::path FilePath(const wxString& path) { return std::filesystem::path(std::string(path.fn_str())); }
-
 wxString JoinLines(const std::vector<std::string>& lines) {
   wxString joined;
   for (const std::string& line : lines) {
@@ -56,7 +51,7 @@ wxString JoinLines(const std::vector<std::string>& lines) {
 // The user's own config.json when there is one, else the program's.
 wxString ConfigFileFor(const wxString& program_dir) {
   const auto user_file = zonewright::UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  return wxString(zonewright::ChooseConfigFile(FilePath(program_dir), user_file).c_str(), *wxConvFileName);
+  return FileNameText(zonewright::ChooseConfigFile(FilePath(program_dir), user_file));
 }
 
 }  // namespace
@@ -221,12 +216,12 @@ void ParamFrameEx::BindKeys() {
 // reserve.
 void ParamFrameEx::CreateToolbar() {
   wxToolBar* toolbar = CreateToolBar(wxTB_HORIZONTAL | wxTB_HORZ_TEXT);
-  toolbar->AddTool(m_mm_ins_forward->GetId(), STR_INS_FORWARD, ToolImage("icon/insert_forward.png", wxART_GO_BACK));
+  toolbar->AddTool(m_mm_ins_forward->GetId(), STR_INS_FORWARD, ToolImage("insert_forward", wxART_GO_BACK));
   toolbar->AddTool(m_mm_ins_backward->GetId(), STR_INS_BACKWARD,
-                   ToolImage("icon/insert_backward.png", wxART_GO_FORWARD));
+                   ToolImage("insert_backward", wxART_GO_FORWARD));
   toolbar->AddTool(m_mm_delete->GetId(), STR_DELETE, StockToolImage(wxART_DELETE));
-  toolbar->AddTool(m_mm_hide->GetId(), STR_HIDE, ToolImage("icon/hide.png", wxART_MISSING_IMAGE));
-  toolbar->AddTool(m_mm_show->GetId(), STR_SHOW, ToolImage("icon/show.png", wxART_MISSING_IMAGE));
+  toolbar->AddTool(m_mm_hide->GetId(), STR_HIDE, ToolImage("hide", wxART_MISSING_IMAGE));
+  toolbar->AddTool(m_mm_show->GetId(), STR_SHOW, ToolImage("show", wxART_MISSING_IMAGE));
   toolbar->Realize();
 }
 
@@ -234,35 +229,17 @@ wxBitmap ParamFrameEx::StockToolImage(const wxArtID& art) {
   return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
 }
 
-wxBitmap ParamFrameEx::ToolImage(const wxString& relative_path, const wxArtID& fallback) const {
-  if (const auto bytes = zonewright::ReadToolPicture(FilePath(relative_path), FilePath(_program_dir))) {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) {
-      wxImage::AddHandler(new wxPNGHandler);
-    }
-    wxMemoryInputStream picture(bytes->data(), bytes->size());
-    const wxLogNull quiet;  // a broken file falls back below instead of raising a log window
-    const wxImage image(picture, wxBITMAP_TYPE_PNG);
-    if (image.IsOk()) {
-      return wxBitmap(image);
-    }
-  }
+wxBitmap ParamFrameEx::ToolImage(const wxString& name, const wxArtID& fallback) const {
+  const wxBitmap picture = ProgramToolPicture(name, _program_dir);
   // The tool stays usable; the toolkit's "missing image" picture, where that is the fallback, also
   // shows what is wrong.
-  return StockToolImage(fallback);
+  return picture.IsOk() ? picture : StockToolImage(fallback);
 }
 
 void ParamFrameEx::SetWindowIcon() {
-  const auto bytes = zonewright::ReadWindowIcon(FilePath(_program_dir));
-  if (!bytes) {
-    return;  // the toolkit's default icon is good enough
-  }
-  if (wxImage::FindHandler(wxBITMAP_TYPE_ICO) == nullptr) {
-    wxImage::AddHandler(new wxICOHandler);
-  }
-  wxMemoryInputStream icon(bytes->data(), bytes->size());
-  const wxLogNull quiet;
-  // Every size in the file, so the desktop picks the one it draws best.
-  const wxIconBundle icons(icon, wxBITMAP_TYPE_ICO);
+  // Every size the program has, so the desktop picks the one it draws best; without any, the
+  // toolkit's default icon is good enough.
+  const wxIconBundle icons = ProgramWindowIcons(_program_dir);
   if (!icons.IsEmpty()) {
     SetIcons(icons);
   }

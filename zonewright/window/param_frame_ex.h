@@ -90,9 +90,9 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // The map shows what the list shows: called whenever the rows on screen change.
   void ShowMap();
   void BindKeys();
-  // A picture of the program's (see zonewright::ReadToolPicture), else the toolkit's picture
+  // The program's picture of the tool `name` (see window_pictures.h), else the toolkit's picture
   // `fallback`.
-  wxBitmap ToolImage(const wxString& relative_path, const wxArtID& fallback) const;
+  wxBitmap ToolImage(const wxString& name, const wxArtID& fallback) const;
   static wxBitmap StockToolImage(const wxArtID& art);
   void SetWindowIcon();
 

@@ -342,6 +342,24 @@ TEST_F(EditingTest, SaveWritesTheVisibleRowsIntoTheFile) {
                               "|0x500000|0x2800|512KB hidden", "userdata:grow|0x580000|0x2C00|-"}));
 }
 
+// Names reach the file contract as the system spells them: on Windows a drive letter, backslashes
+// and UTF-16, which an 8-bit code page would mangle.
+TEST_F(EditingTest, LoadAndSaveReachAFolderWithBlanksAndLettersBeyondAscii) {
+  const fs::path file = data_dir_.path() / fs::path(u8"分区 für Tests") / "parameter.txt";
+  WriteText(file, THREE_PARTITIONS);
+  Load(file);
+  ASSERT_EQ(Rows(), THREE_ROWS);
+  EXPECT_EQ(frame_->m_filepicker_param->GetPath(), PathText(file));
+  Select(1);
+  RunMenu(frame_->m_mm_hide);
+  Click(frame_->m_button_save);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Save OK"});
+  EXPECT_EQ(ReadText(file),
+            "# board parameters\n"
+            "MACHINE_MODEL: QV3288\n"
+            "CMDLINE:console=ttyS2 mtdparts=qv-emmc:0x00002000@0x00002000(uboot),-@0x00006000(userdata:grow)\n");
+}
+
 TEST_F(EditingTest, FailedLoadsAndSavesAreReportedAndChangeNothing) {
   LoadThree();
   Load(data_dir_ / "missing.txt");

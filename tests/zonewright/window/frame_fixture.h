@@ -22,6 +22,8 @@ void WriteText(const fs::path& path, const std::string& text);
 std::string ReadText(const fs::path& path);
 // The directory with the program's own config.json and pictures.
 fs::path ResourceDir();
+// A path as the toolkit's text, whatever the system's 8-bit code page or locale.
+wxString PathText(const fs::path& path);
 
 struct Message {
   wxString text;

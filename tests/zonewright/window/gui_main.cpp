@@ -2,11 +2,11 @@
 // listing the tests needs no display. Asserts of the toolkit become test failures instead of
 // modal alerts.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include "temp_dir.h"
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // The window reads a config.json in the user's configuration directory before the program's:
   // point that at a directory with none, so a developer's own file cannot change the tests.
   const qv::test::temp_dir empty_config_home;
-  ::setenv("XDG_CONFIG_HOME", empty_config_home.path().c_str(), 1);
+  wxSetEnv("XDG_CONFIG_HOME", wxString(empty_config_home.path().native()));
   ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
   return RUN_ALL_TESTS();
 }

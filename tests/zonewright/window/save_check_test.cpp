@@ -13,6 +13,17 @@
 namespace zonewright_test {
 namespace {
 
+// A button label as the native message box holds it: GTK marks the access key with "_" where
+// Windows, like the toolkit's own labels, marks it with "&".
+std::string AccessKeyAsHeld(std::string label) {
+#ifdef __WXGTK__
+  for (auto& c : label) {
+    if (c == '&') c = '_';
+  }
+#endif
+  return label;
+}
+
 // uboot (4MB at 4 MB), misc (4MB at 8 MB) and userdata, growing from 12 MB.
 const std::string THREE_PARTITIONS =
     "CMDLINE:console=ttyS2 mtdparts=qv-emmc:0x00002000@0x00002000(uboot),0x00002000@0x00004000(misc),"
@@ -180,15 +191,15 @@ TEST_F(SaveCheckTest, TheQuestionsButtonsSpeakTheWindowsLanguage) {
   const struct {
     const char* language;
     const char* warning;
-    const char* yes;  // as GTK holds them: "_" marks the access key
+    const char* yes;  // "&" marks the access key, as the toolkit is given it
     const char* no;
   } cases[] = {
       {"eng",
        "The kernel would refuse the whole partition list, and the board would start with no partitions:\n"
        "Row 1 \"No_Name\" has size 0\n\nSave anyway?",
-       "_Yes", "_No"},
-      {"cn", "内核将拒绝整个分区表, 开发板启动后将没有任何分区:\n第 1 行 \"No_Name\" 的大小为 0\n\n仍然保存吗?", "是(_Y)",
-       "否(_N)"},
+       "&Yes", "&No"},
+      {"cn", "内核将拒绝整个分区表, 开发板启动后将没有任何分区:\n第 1 行 \"No_Name\" 的大小为 0\n\n仍然保存吗?", "是(&Y)",
+       "否(&N)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -214,8 +225,8 @@ TEST_F(SaveCheckTest, TheQuestionsButtonsSpeakTheWindowsLanguage) {
     ASSERT_EQ(recorder.questions.size(), 1u);
     const auto& question = recorder.questions[0];
     EXPECT_EQ(std::string(question.text.utf8_str()), c.warning);
-    EXPECT_EQ(std::string(question.yes.utf8_str()), c.yes);
-    EXPECT_EQ(std::string(question.no.utf8_str()), c.no);
+    EXPECT_EQ(std::string(question.yes.utf8_str()), AccessKeyAsHeld(c.yes));
+    EXPECT_EQ(std::string(question.no.utf8_str()), AccessKeyAsHeld(c.no));
     EXPECT_TRUE(question.style & wxYES_NO);
     EXPECT_TRUE(question.style & wxNO_DEFAULT);
     EXPECT_TRUE(question.style & wxICON_WARNING);

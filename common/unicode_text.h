@@ -1,0 +1,31 @@
+#pragma once
+// Reading UTF-8 text a character at a time, and the two Unicode classes that numbers typed by
+// people need: decimal digits of any script ("١٢٨" is 128) and white space of any kind (U+3000
+// between the digits of a size typed with a Chinese input method). The classes come from ICU on
+// Linux and from the system's own character tables on Windows, where Debian builds no ICU.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace qv {
+
+struct utf8_character {
+  char32_t code_point;
+  std::size_t length;  // bytes it takes in the text: 1 to 4
+};
+
+// The character at the start of `text`, nullopt when the text is empty or does not start with a
+// well-formed UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF are not).
+std::optional<utf8_character> decode_utf8(std::string_view text);
+
+// The value (0 to 9) of a decimal digit, a character of the Unicode general category Nd; nullopt
+// for every other character, also for digits of another kind such as "²" or "④". On Windows, Nd
+// digits outside the Basic Multilingual Plane (mathematical digits, for one) are not recognised:
+// the system classifies UTF-16 units, not characters.
+std::optional<int> decimal_digit_value(char32_t c);
+
+// Whether `c` has the Unicode property White_Space (the ASCII blanks and line ends, U+0085, U+00A0,
+// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000).
+bool is_white_space(char32_t c);
+
+}  // namespace qv
