@@ -31,14 +31,10 @@ cp "$build/$name.zip" out/
 zip=$root/out/$name.zip
 echo "$zip"
 
+source scripts/wine-prefix.sh
 work=$(mktemp -d)
-export WINEDEBUG=-all WINEPREFIX=$work/wine   # a prefix as fresh as a new Windows desk
-unset DISPLAY                                 # the programs run from the command line
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_wine; rm -rf "$work"' EXIT
+unset DISPLAY  # the programs run from the command line
 
 folder="$work/Firmware tools – Prüfung 工具"
 mkdir -p "$folder"
@@ -64,9 +60,7 @@ run() {  # run EXPECTED_STATUS PROGRAM ARGS...
     exit 1
   fi
 }
-mkdir -p "$WINEPREFIX"
-wineserver --persistent
-wineboot --init >/dev/null 2>&1
+start_wine_prefix "$work"
 
 # The examples in a folder of their own, named as relative paths: the working directory is a
 # Windows path (Z:\...) to the programs.

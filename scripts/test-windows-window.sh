@@ -26,12 +26,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRO
 cmake --build "$build" --target zonewright zonewright_gui_tests -- -j2
 tests=$build/bin/zonewright_gui_tests.exe
 
-export WINEDEBUG=-all  # Wine's own diagnostics would mix into the tests' output
+source scripts/wine-prefix.sh
 work=$(mktemp -d)
-export WINEPREFIX=$work/wine
 xvfb_pid=""
 cleanup() {
-  wineserver -k 2>/dev/null || true   # before the X server goes: Wine's windows are its clients
+  stop_wine   # before the X server goes: Wine's windows are its clients
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
@@ -45,11 +44,7 @@ xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 
-# The prefix is made once, its services started before the tests (their output not piped: a pipe
-# would keep the command waiting on the services, which hold it open).
-mkdir -p "$WINEPREFIX"
-wineserver --persistent
-wineboot --init >"$work/wineboot.log" 2>&1
+start_wine_prefix "$work"
 
 # One start of the test program for all the tests: each start of a window program costs seconds.
 # Left out under Wine: the keys and the right click simulated through the system's input, which
@@ -57,7 +52,7 @@ wineboot --init >"$work/wineboot.log" 2>&1
 # window did not help) does not deliver to the window. What they press is covered by the other
 # tests through the same commands.
 not_under_wine="UndoTest.Keys*:EditingTest.RightClickOnAnotherRowKeepsTheSelection"
-wine "$tests" --gtest_filter="-$not_under_wine"
+wine "$tests" --gtest_filter="-$not_under_wine" --gtest_brief=1
 
 if [ -n "$screenshot" ]; then
   # The program with its config.json, in a folder whose name has a blank and a non-ASCII letter.
@@ -76,7 +71,7 @@ if [ -n "$screenshot" ]; then
   [ -n "$wid" ] || { echo "zonewright.exe showed no window" >&2; exit 1; }
   sleep 2
   import -window "$wid" "$screenshot"
-  wineserver -k
+  stop_wine
   wait "$program" 2>/dev/null || true
   echo "wrote $screenshot"
 fi

@@ -25,21 +25,11 @@ rm -rf "$build/dist"
 cmake --install "$build" --strip --prefix "$build/dist" >/dev/null
 
 (
-  export WINEDEBUG=-all  # Wine's own diagnostics would mix into the program's standard error
-  WINEPREFIX=$(mktemp -d)/wine
-  export WINEPREFIX
-  unset DISPLAY          # console programs need no X server
-  cleanup() {
-    wineserver -k 2>/dev/null || true
-    rm -rf "$(dirname "$WINEPREFIX")"
-  }
-  trap cleanup EXIT
-
-  # A server kept running makes each start of a program take a tenth of a second instead of one;
-  # the prefix is made once before the cases (its first start prints notes of its own).
-  mkdir -p "$WINEPREFIX"
-  wineserver --persistent
-  wineboot --init >/dev/null 2>&1
+  source scripts/wine-prefix.sh
+  work=$(mktemp -d)
+  trap 'stop_wine; rm -rf "$work"' EXIT
+  unset DISPLAY  # console programs need no X server
+  start_wine_prefix "$work"
 
   echo "-- the common layer's tests"
   wine "$build/bin/common_tests.exe" --gtest_brief=1 | tr -d '\r'
@@ -55,5 +45,4 @@ cmake --install "$build" --strip --prefix "$build/dist" >/dev/null
 
 echo "-- zonewright.exe: the window tests"
 BUILD_DIR=$build scripts/test-windows-window.sh
-echo "-- the ZIP package"
 scripts/package-windows.sh "$build"

@@ -18,8 +18,12 @@ step() { echo "== $* (at ${SECONDS}s)"; }
 # both cores. It starts now at the lowest priority and so takes the time the Linux steps leave idle
 # (downloads, the window tests' waits, lintian); the Windows step waits for it.
 wx_windows_log=$(mktemp)
-setsid nice -n 19 scripts/build-wx-windows.sh build-windows-wx/install >"$wx_windows_log" 2>&1 &
-wx_windows_build=$!  # a process group of its own, which a failed run stops as a whole
+# (Job control gives it a process group of its own, which a failed run stops as a whole; setsid
+# would not do: a new session is a new scheduling group, and its nice value would count only in it.)
+set -m
+nice -n 19 scripts/build-wx-windows.sh build-windows-wx/install >"$wx_windows_log" 2>&1 &
+wx_windows_build=$!
+set +m
 trap 'kill -- -"$wx_windows_build" 2>/dev/null || true; rm -f "$wx_windows_log"' EXIT
 
 run_suite() {  # run_suite BUILD_DIR CMAKE_ARGS...
