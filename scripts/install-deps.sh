@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing both programs need.
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
+#   scripts/install-deps.sh [windows-libraries]
+# With windows-libraries, only those that cross-build wxWidgets and GoogleTest for Windows
+# (scripts/build-wx-windows.sh, scripts/build-gtest-windows.sh): scripts/test.sh starts that long
+# build while the rest is still being installed.
 set -euo pipefail
 
 packages=(
@@ -36,6 +40,12 @@ packages=(
   # and GNU make (scripts/build-wx-windows.sh; dpkg-source is in dpkg-dev above)
   make
 )
+
+if [ "${1:-}" = windows-libraries ]; then
+  # (libwxgtk3.2-dev names the wxWidgets version to build; dpkg-dev fetches and unpacks its source)
+  packages=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libwxgtk3.2-dev
+            libgtest-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
