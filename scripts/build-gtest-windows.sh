@@ -15,11 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-
-[ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
-mkdir -p "$1"
-prefix=$(cd "$1" && pwd)
-jobs=${JOBS:-2}
+source scripts/windows-build.sh
+library_prefix "$@"
 source_dir=/usr/src/googletest
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 build_dir=$root/build-windows-gtest/build
@@ -32,7 +29,7 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || {
 }
 
 # What the build is made of: the Debian version of the source, the compiler, and this script's
-# switches. The stamp is written last, so an interrupted build is never taken for a finished one.
+# switches.
 cmake_args=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_GMOCK=OFF          # the tests use gtest alone
@@ -44,8 +41,7 @@ cmake_args=(
 version=$(dpkg-query -W -f='${source:Package} ${source:Version}' libgtest-dev)
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 stamp_text="$version; x86_64-w64-mingw32-g++-posix $compiler; ${cmake_args[*]}"
-stamp=$prefix/share/googletest-windows.stamp
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+if library_is_built googletest-windows "$stamp_text"; then
   echo "GoogleTest for Windows already in $prefix ($version)"
   exit 0
 fi
@@ -55,6 +51,5 @@ cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolcha
   -DCMAKE_INSTALL_PREFIX="$prefix" "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 cmake --install "$build_dir" >/dev/null
-mkdir -p "$(dirname "$stamp")"
-echo "$stamp_text" > "$stamp"
+mark_library_built googletest-windows "$stamp_text"
 echo "GoogleTest for Windows installed in $prefix ($version)"

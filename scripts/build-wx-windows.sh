@@ -24,11 +24,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-
-[ $# -eq 1 ] || { echo "usage: $0 PREFIX" >&2; exit 2; }
-mkdir -p "$1"
-prefix=$(cd "$1" && pwd)
-jobs=${JOBS:-2}
+source scripts/windows-build.sh
+library_prefix "$@"
 work=$root/build-windows-wx
 host=x86_64-w64-mingw32
 
@@ -107,8 +104,7 @@ fi
 
 compiler=$($host-g++-posix -dumpfullversion)
 stamp_text="wxwidgets3.2 $version; $host-g++-posix $compiler; ${configure_switches[*]}"
-stamp=$prefix/share/wxwidgets-windows.stamp
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$stamp_text" ]; then
+if library_is_built wxwidgets-windows "$stamp_text"; then
   echo "wxWidgets for Windows already in $prefix (wxwidgets3.2 $version)"
   exit 0
 fi
@@ -151,8 +147,7 @@ echo "built (${SECONDS}s)"
 
 # A former wxWidgets in PREFIX goes first (PREFIX may hold other libraries too).
 rm -rf "$prefix/include/wx-3.2" "$prefix/lib/wx" "$prefix/lib"/libwx_* "$prefix/bin/wx-config" \
-  "$prefix/share/aclocal/wxwin.m4" "$stamp"
+  "$prefix/share/aclocal/wxwin.m4" "$(library_stamp wxwidgets-windows)"
 make -C "$build" -s install >/dev/null
-mkdir -p "$(dirname "$stamp")"
-echo "$stamp_text" > "$stamp"
+mark_library_built wxwidgets-windows "$stamp_text"
 echo "wxWidgets for Windows installed in $prefix (wxwidgets3.2 $version, ${SECONDS}s)"

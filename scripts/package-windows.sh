@@ -16,9 +16,8 @@ if [[ -z $build ]]; then
   scripts/install-deps.sh
   scripts/build-wx-windows.sh build-windows-wx/install
   build=build-windows-package
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQV_BUILD_TESTS=OFF \
-    -DQV_WINDOWS_DEPS="$root/build-windows-wx/install" >/dev/null
+  source scripts/windows-build.sh
+  configure_windows_build "$build" -DQV_BUILD_TESTS=OFF
   cmake --build "$build" --target ldrmux zonewright
 fi
 

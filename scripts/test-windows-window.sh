@@ -9,7 +9,6 @@
 # build-windows-zonewright/ (BUILD_DIR to change it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 build=${BUILD_DIR:-build-windows-zonewright}
 screenshot=""
 if [ "${1:-}" = --screenshot ]; then
@@ -20,9 +19,8 @@ for prefix in build-windows-wx/install build-windows-gtest/install; do
   [ -d "$prefix" ] || { echo "$prefix is missing: build it with scripts/build-*-windows.sh" >&2; exit 1; }
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DQV_WINDOWS_DEPS="$root/build-windows-wx/install;$root/build-windows-gtest/install" >/dev/null
+source scripts/windows-build.sh
+configure_windows_build "$build"
 cmake --build "$build" --target zonewright zonewright_gui_tests -- -j2
 tests=$build/bin/zonewright_gui_tests.exe
 

@@ -12,14 +12,12 @@
 #   5. the ZIP package, unpacked into a fresh Wine prefix and tried (scripts/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 build=build-windows
 
 scripts/build-wx-windows.sh build-windows-wx/install
 scripts/build-gtest-windows.sh build-windows-gtest/install
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DQV_WINDOWS_DEPS="$root/build-windows-wx/install;$root/build-windows-gtest/install" >/dev/null
+source scripts/windows-build.sh
+configure_windows_build "$build"
 cmake --build "$build"
 rm -rf "$build/dist"
 cmake --install "$build" --strip --prefix "$build/dist" >/dev/null

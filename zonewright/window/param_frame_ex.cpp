@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int TOOL_IMAGE_SIZE = 32;
 // The columns' widths at the usual font size; a larger font widens them (ColumnWidth).
 constexpr int NAME_COLUMN_WIDTH = 140;
 constexpr int OFFSET_COLUMN_WIDTH = 200;
@@ -226,7 +225,7 @@ void ParamFrameEx::CreateToolbar() {
 }
 
 wxBitmap ParamFrameEx::StockToolImage(const wxArtID& art) {
-  return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(TOOL_IMAGE_SIZE, TOOL_IMAGE_SIZE));
+  return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(TOOL_PICTURE_SIZE, TOOL_PICTURE_SIZE));
 }
 
 wxBitmap ParamFrameEx::ToolImage(const wxString& name, const wxArtID& fallback) const {

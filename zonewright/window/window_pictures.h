@@ -6,6 +6,9 @@
 #include <wx/iconbndl.h>
 #include <wx/string.h>
 
+// The side of a toolbar picture, the program's own and the toolkit's stock ones alike.
+inline constexpr int TOOL_PICTURE_SIZE = 32;
+
 // The picture of the tool `name` (hide, show, insert_forward or insert_backward); not IsOk() when
 // the program has none that can be drawn.
 wxBitmap ProgramToolPicture(const wxString& name, const wxString& program_dir);

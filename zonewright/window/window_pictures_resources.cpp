@@ -22,7 +22,7 @@ wxBitmap ProgramToolPicture(const wxString& name, const wxString&) {
   if (icons.IsEmpty()) {
     return wxBitmap();
   }
-  return wxBitmap(icons.GetIconOfExactSize(wxSize(32, 32)));
+  return wxBitmap(icons.GetIconOfExactSize(wxSize(TOOL_PICTURE_SIZE, TOOL_PICTURE_SIZE)));
 }
 
 wxIconBundle ProgramWindowIcons(const wxString&) { return IconGroup("app_icon"); }

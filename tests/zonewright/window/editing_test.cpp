@@ -349,7 +349,7 @@ TEST_F(EditingTest, LoadAndSaveReachAFolderWithBlanksAndLettersBeyondAscii) {
   WriteText(file, THREE_PARTITIONS);
   Load(file);
   ASSERT_EQ(Rows(), THREE_ROWS);
-  EXPECT_EQ(frame_->m_filepicker_param->GetPath(), PathText(file));
+  EXPECT_EQ(frame_->m_filepicker_param->GetPath(), FileNameText(file));
   Select(1);
   RunMenu(frame_->m_mm_hide);
   Click(frame_->m_button_save);

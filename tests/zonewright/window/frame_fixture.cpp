@@ -29,11 +29,6 @@ std::string ReadText(const fs::path& path) {
 
 fs::path ResourceDir() { return ZONEWRIGHT_RESOURCE_DIR; }
 
-wxString PathText(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return wxString::FromUTF8(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-}
-
 int NoModalDialogs::Enter(wxDialog* dialog) {
   ADD_FAILURE() << "a modal dialog would block: " << dialog->GetTitle().utf8_str();
   return wxID_CANCEL;
@@ -51,7 +46,7 @@ void FrameTest::TearDown() {
 
 TestFrame& FrameTest::StartFrame(const std::string& config_json) {
   WriteText(program_dir_ / "config.json", config_json);
-  frame_ = new TestFrame(PathText(program_dir_.path()));
+  frame_ = new TestFrame(FileNameText(program_dir_.path()));
   EXPECT_TRUE(frame_->Start());
   frame_->Show();
   return *frame_;
@@ -90,7 +85,7 @@ void FrameTest::TypeSize(const wxString& text) { frame_->m_text_size->ChangeValu
 
 void FrameTest::TypeName(const wxString& text) { frame_->m_text_name->ChangeValue(text); }
 
-void FrameTest::Load(const fs::path& file) { frame_->OpenParameterFile(PathText(file)); }
+void FrameTest::Load(const fs::path& file) { frame_->OpenParameterFile(FileNameText(file)); }
 
 void FrameTest::Modify(const wxString& size, const wxString& name) {
   TypeSize(size);

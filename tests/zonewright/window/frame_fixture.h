@@ -9,6 +9,7 @@
 
 #include <wx/modalhook.h>
 
+#include "file_name.h"  // FileNameText: a path as the toolkit's text, as the window makes it
 #include "param_frame_ex.h"
 #include "temp_dir.h"
 
@@ -22,8 +23,6 @@ void WriteText(const fs::path& path, const std::string& text);
 std::string ReadText(const fs::path& path);
 // The directory with the program's own config.json and pictures.
 fs::path ResourceDir();
-// A path as the toolkit's text, whatever the system's 8-bit code page or locale.
-wxString PathText(const fs::path& path);
 
 struct Message {
   wxString text;

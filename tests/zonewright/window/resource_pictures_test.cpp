@@ -49,7 +49,7 @@ TEST_F(FrameTest, ToolPicturesAndTheWindowIconAreTheProgramsOwn) {
                {frame.m_mm_show, "show"}};
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.picture);
-    const wxImage drawn(PathText(ResourceDir() / "windows" / ("tool_" + tool.picture + ".ico")), wxBITMAP_TYPE_ICO);
+    const wxImage drawn(FileNameText(ResourceDir() / "windows" / ("tool_" + tool.picture + ".ico")), wxBITMAP_TYPE_ICO);
     ASSERT_TRUE(drawn.IsOk());
     EXPECT_EQ(DifferentPixels(ToolPicture(frame, tool.item), drawn), 0);
   }
