@@ -34,8 +34,9 @@ packages=(
   # ldrmux for Windows: the MinGW-w64 cross compiler, zlib for it (CRC-32), and Wine to run the
   # command-line cases against ldrmux.exe (wine64 runs it, wine gives the commands wine and wineboot)
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-  # the check of the Windows files' manifests, read back as XML (xmllint)
-  libxml2-utils
+  # the check of the Windows files' manifests, read back as XML (xmllint), and of the Windows ZIP,
+  # unpacked as a user would
+  libxml2-utils unzip
   # zonewright for Windows: wxWidgets built from Debian's source package with its own configure
   # and GNU make (scripts/build-wx-windows.sh; dpkg-source is in dpkg-dev above)
   make
