@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto table = zonewright::ParseParameterText(text);
   if (!table) return 0;
   // The check reports on any table, whatever names and pieces it holds.
-  if (auto report = zonewright::ReportLayout(*table, {std::int64_t{1} << 30, {}})) {
+  if (auto report = zonewright::ReportLayout(text, *table, {std::int64_t{1} << 30, 1 << 17, 1024, {}})) {
     (void)zonewright::ReportText(*report);
     (void)zonewright::ReportJson(*report, "parameter.txt");
     (void)zonewright::FixedPartitionsNode(report->partitions);

@@ -16,12 +16,18 @@ std::string_view AsText(const qv::byte_vector& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-qv::result<PartitionTable> ReadPartitionList(const std::string& file) {
+struct ReadList {
+  qv::byte_vector text;
+  PartitionTable table;
+};
+
+qv::result<ReadList> ReadPartitionList(const std::string& file) {
   const auto path = qv::path_from_utf8(file);
-  const auto bytes = QV_TRY(qv::read_file(path));
+  auto bytes = QV_TRY(qv::read_file(path));
   const auto list = PartitionListOf(AsText(bytes));
   if (!list) return qv::fail(qv::shown(path) + " has no CMDLINE line with a partition list (mtdparts=DEVICE:...)");
-  return qv::within(qv::shown(path), ParsePartitionList(*list));
+  auto table = QV_TRY(qv::within(qv::shown(path), ParsePartitionList(*list)));
+  return ReadList{std::move(bytes), std::move(table)};
 }
 
 // The images to fit, each with its size as the file holds it now.
@@ -35,9 +41,10 @@ qv::result<std::vector<ImageToFit>> ImagesToFit(const std::vector<FitsArgument>&
 }
 
 qv::result<LayoutReport> CheckFile(const CheckOptions& options) {
-  const auto table = QV_TRY(ReadPartitionList(options.file));
-  const CheckInputs inputs{options.device_size, QV_TRY(ImagesToFit(options.fits))};
-  return ReportLayout(table, inputs);
+  const auto read = QV_TRY(ReadPartitionList(options.file));
+  const CheckInputs inputs{options.device_size, options.erase_size, options.cmdline_max,
+                           QV_TRY(ImagesToFit(options.fits))};
+  return ReportLayout(AsText(read.text), read.table, inputs);
 }
 
 // The problems of a report that goes out as a device-tree node: beside it, on `err`.

@@ -12,7 +12,18 @@
 namespace zonewright {
 namespace {
 
-enum OptionCode : int { SHORT_HELP = 'h', CHECK = 256, JSON, EXPORT, DEVICE_SIZE, FITS, HELP, VERSION };
+enum OptionCode : int {
+  SHORT_HELP = 'h',
+  CHECK = 256,
+  JSON,
+  EXPORT,
+  DEVICE_SIZE,
+  ERASE_SIZE,
+  CMDLINE_MAX,
+  FITS,
+  HELP,
+  VERSION
+};
 
 struct OptionSpec {
   const char* name;
@@ -20,11 +31,13 @@ struct OptionSpec {
   int code;
 };
 
-constexpr std::array<OptionSpec, 7> OPTIONS = {{
+constexpr std::array<OptionSpec, 9> OPTIONS = {{
     {"check", true, CHECK},
     {"json", false, JSON},
     {"export", true, EXPORT},
     {"device-size", true, DEVICE_SIZE},
+    {"erase-size", true, ERASE_SIZE},
+    {"cmdline-max", true, CMDLINE_MAX},
     {"fits", true, FITS},
     {"help", false, HELP},
     {"version", false, VERSION},
@@ -37,9 +50,9 @@ std::string OptionName(int code) {
   return std::string("--") + option->name;
 }
 
-qv::result<std::int64_t> DeviceSize(std::string_view text) {
+qv::result<std::int64_t> SizeOption(int code, std::string_view text) {
   const auto size = ParseDeviceSize(text);
-  if (!size) return qv::fail("--device-size: " + Quoted(text) + " is not a size in bytes");
+  if (!size) return qv::fail(OptionName(code) + ": " + Quoted(text) + " is not a size in bytes");
   return *size;
 }
 
@@ -68,7 +81,13 @@ qv::result<void> TakeOption(int code, const char* value, CommandLine& line, bool
       check.form = OutputForm::DeviceTree;
       return {};
     case DEVICE_SIZE:
-      check.device_size = QV_TRY(DeviceSize(value));
+      check.device_size = QV_TRY(SizeOption(code, value));
+      return {};
+    case ERASE_SIZE:
+      check.erase_size = QV_TRY(SizeOption(code, value));
+      return {};
+    case CMDLINE_MAX:
+      check.cmdline_max = static_cast<std::size_t>(QV_TRY(SizeOption(code, value)));
       return {};
     case FITS:
       check.fits.push_back(QV_TRY(Fits(value)));
@@ -131,7 +150,7 @@ qv::result<CommandLine> ParseCommandLine(const std::vector<std::string>& argumen
 std::string UsageText() {
   return "usage: zonewright [PARAMETER-FILE]\n"
          "       zonewright --check PARAMETER-FILE [--json | --export dts] [--device-size SIZE]\n"
-         "                  [--fits NAME=IMAGE]...\n"
+         "                  [--erase-size SIZE] [--cmdline-max BYTES] [--fits NAME=IMAGE]...\n"
          "       zonewright --help | --version\n";
 }
 
@@ -142,12 +161,17 @@ std::string HelpText() {
          "The options check a parameter file without a window, and need no display:\n"
          "\n"
          "  --check PARAMETER-FILE  list the partitions of the file's CMDLINE line as the kernel\n"
-         "                          creates them, and every problem of the layout\n"
+         "                          creates them (each device of the mtdparts= value), and every\n"
+         "                          problem of the layout and of how the kernel reads the line\n"
          "  --json                  print the partitions and the problems as one JSON object\n"
          "  --export dts            print the partitions as a device-tree fixed-partitions node\n"
          "  --device-size SIZE      the device's size in bytes, or with K, M or G (KiB, MiB, GiB):\n"
          "                          gives the partition that grows to the end its size, and every\n"
          "                          partition must end within it\n"
+         "  --erase-size SIZE       the flash's erase block: a partition without ro that starts or\n"
+         "                          ends inside one is a problem (the kernel makes it read-only)\n"
+         "  --cmdline-max BYTES     the longest command line the bootloader passes on: a longer\n"
+         "                          CMDLINE line is a problem\n"
          "  --fits NAME=IMAGE       the file IMAGE must fit partition NAME (may be repeated)\n"
          "  --help                  show this help and exit\n"
          "  --version               show the program's version and exit\n"

@@ -23,6 +23,8 @@ struct CheckOptions {
   std::string file;  // --check
   OutputForm form = OutputForm::Text;
   std::optional<std::int64_t> device_size;  // --device-size, bytes
+  std::optional<std::int64_t> erase_size;   // --erase-size, bytes
+  std::optional<std::size_t> cmdline_max;   // --cmdline-max, bytes
   std::vector<FitsArgument> fits;
 };
 

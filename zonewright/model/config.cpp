@@ -47,6 +47,16 @@ std::optional<std::int64_t> DeviceSizeOf(const nlohmann::json& value) {
   return std::nullopt;
 }
 
+// A member that is a size in bytes when it is there.
+qv::result<std::optional<std::int64_t>> OptionalSize(const nlohmann::json& json, const char* key,
+                                                     const std::filesystem::path& file) {
+  const auto member = json.find(key);
+  if (member == json.end()) return std::optional<std::int64_t>();
+  const auto size = DeviceSizeOf(*member);
+  if (!size) return qv::fail(qv::shown(file) + ": " + key + " is not a size in bytes");
+  return size;
+}
+
 }  // namespace
 
 qv::result<Config> ParseConfig(std::string_view text, const std::filesystem::path& file) {
@@ -57,11 +67,9 @@ qv::result<Config> ParseConfig(std::string_view text, const std::filesystem::pat
   if (!version->is_string()) return qv::fail(qv::shown(file) + ": APP_VERSION is not text");
   const auto language = json.find("LANGUAGE");
   if (language == json.end()) return qv::fail(qv::shown(file) + " has no LANGUAGE");
-  Config config{version->get<std::string>(), LanguageOf(*language), std::nullopt};
-  if (const auto device_size = json.find("DEVICE_SIZE"); device_size != json.end()) {
-    config.device_size = DeviceSizeOf(*device_size);
-    if (!config.device_size) return qv::fail(qv::shown(file) + ": DEVICE_SIZE is not a size in bytes");
-  }
+  Config config{version->get<std::string>(), LanguageOf(*language), std::nullopt, std::nullopt};
+  config.device_size = QV_TRY(OptionalSize(json, "DEVICE_SIZE", file));
+  config.erase_size = QV_TRY(OptionalSize(json, "ERASE_SIZE", file));
   return config;
 }
 

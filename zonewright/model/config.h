@@ -20,13 +20,16 @@ struct Config {
   // DEVICE_SIZE, bytes: the partition that grows to the end takes the rest of the device, and a
   // partition that ends past it is a problem.
   std::optional<std::int64_t> device_size;
+  // ERASE_SIZE, bytes: a partition that starts or ends inside an erase block is made read-only by
+  // the kernel, which the check before a save says.
+  std::optional<std::int64_t> erase_size;
 
   friend bool operator==(const Config&, const Config&) = default;
 };
 
 // The configuration in `text`, a JSON object with a text APP_VERSION, a LANGUAGE of any kind (only
-// the text "cn" selects Chinese) and an optional DEVICE_SIZE, either a JSON number or text as
-// ParseDeviceSize reads it ("8G"); other members are ignored. A failure names `file` and what is
+// the text "cn" selects Chinese) and an optional DEVICE_SIZE and ERASE_SIZE, each either a JSON
+// number or text as ParseDeviceSize reads it ("8G", "128K"); other members are ignored. A failure names `file` and what is
 // wrong: the text is not JSON (where the parser stopped), not an object, or a member is missing or
 // of the wrong kind.
 qv::result<Config> ParseConfig(std::string_view text, const std::filesystem::path& file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "file_io.h"
 #include "parameter_file.h"
 
 namespace zonewright {
@@ -122,11 +123,22 @@ std::optional<RowChange> EditingSession::Redo() {
   return change;
 }
 
-std::vector<LayoutProblem> EditingSession::LayoutProblems(std::optional<std::int64_t> device_size) const {
+std::vector<LayoutProblem> EditingSession::LayoutProblems(const LineCheckSettings& settings) const {
   if (file_.empty()) return {};
   const auto records = RowsToRecords(rows_);
   if (!records) return {};
-  return CheckLayout(*records, device_size);
+  auto problems = CheckLayout(*records, settings.device_size);
+  // What the kernel will do with the line as the save writes it. A file that cannot be read now
+  // is the save's to report.
+  const auto original = qv::read_file(file_);
+  if (!original) return problems;
+  const std::string_view before(reinterpret_cast<const char*>(original->data()), original->size());
+  std::vector<PartitionRecord> visible;
+  std::copy_if(records->begin(), records->end(), std::back_inserter(visible),
+               [](const PartitionRecord& record) { return !record.hide; });
+  const auto line = CheckCmdline(RewriteParameterText(before, visible), *records, settings, before);
+  problems.insert(problems.end(), line.problems.begin(), line.problems.end());
+  return problems;
 }
 
 qv::result<void> EditingSession::Save() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "layout_check.h"
+#include "line_check.h"
 #include "partition_editing.h"
 #include "partition_row.h"
 #include "result.h"
@@ -82,10 +83,10 @@ class EditingSession {
   std::optional<RowChange> Undo();
   std::optional<RowChange> Redo();
 
-  // What the layout check finds in the rows about to be saved, on a device of `device_size` bytes
-  // when it is known; nothing when no file is open or a row cannot be read back (the save itself
-  // reports those).
-  std::vector<LayoutProblem> LayoutProblems(std::optional<std::int64_t> device_size = std::nullopt) const;
+  // What the layout check finds in the rows about to be saved (on a device of the settings' size
+  // when it is known), and what the kernel will do with the CMDLINE line as the save writes it;
+  // nothing when no file is open or a row cannot be read back (the save itself reports those).
+  std::vector<LayoutProblem> LayoutProblems(const LineCheckSettings& settings = {}) const;
   // Writes the rows into the current file (see SaveParameterFile). The rows as written become
   // the snapshot and the flag is cleared; the history stays. A failure changes nothing.
   qv::result<void> Save();

@@ -1,7 +1,5 @@
 #include "kernel_partitions.h"
 
-#include <algorithm>
-
 #include "message_text.h"
 
 namespace zonewright {
@@ -11,20 +9,43 @@ std::string NamedPartition(const KernelPartition& partition) {
   return partition.name.empty() ? mtd : mtd + " \"" + qv::escape_for_message(partition.name) + "\"";
 }
 
-std::vector<KernelPartition> KernelPartitions(const std::vector<PartitionRecord>& records,
-                                              std::optional<std::int64_t> device_size) {
-  std::vector<KernelPartition> partitions;
-  for (std::size_t row = 0; row < records.size(); ++row) {
-    const PartitionRecord& record = records[row];
+std::vector<KernelEntry> EntriesOfRecords(const std::vector<PartitionRecord>& records) {
+  std::vector<KernelEntry> entries;
+  for (const auto& record : records) {
     if (record.hide) continue;
-    KernelPartition partition{partitions.size(), row, record.name, record.offset, record.size, record.flags};
-    if (record.size < 0) {
-      partition.size = device_size ? std::optional(std::max<std::int64_t>(*device_size - record.offset, 0))
-                                   : std::nullopt;
-    }
+    const auto size = record.size < 0 ? KERNEL_SIZE_REMAINING : static_cast<std::uint64_t>(record.size);
+    entries.push_back(KernelEntry{size, static_cast<std::uint64_t>(record.offset), record.name, record.flags});
+  }
+  return entries;
+}
+
+std::vector<KernelPartition> KernelPartitionsOf(const std::vector<KernelEntry>& entries,
+                                                std::optional<std::int64_t> device_size,
+                                                const std::vector<std::size_t>& rows) {
+  std::optional<std::uint64_t> device;
+  if (device_size) device = static_cast<std::uint64_t>(*device_size);
+  std::vector<KernelPartition> partitions;
+  for (const auto& created : CreatePartitions(entries, device)) {
+    KernelPartition partition;
+    partition.mtd = partitions.size();
+    partition.row = created.entry < rows.size() ? rows[created.entry] : created.entry;
+    partition.name = created.name;
+    partition.offset = static_cast<std::int64_t>(created.offset);
+    if (created.size) partition.size = static_cast<std::int64_t>(*created.size);
+    partition.flags = created.flags;
+    partition.out_of_reach = created.out_of_reach;
     partitions.push_back(std::move(partition));
   }
   return partitions;
+}
+
+std::vector<KernelPartition> KernelPartitions(const std::vector<PartitionRecord>& records,
+                                              std::optional<std::int64_t> device_size) {
+  std::vector<std::size_t> rows;
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    if (!records[row].hide) rows.push_back(row);
+  }
+  return KernelPartitionsOf(EntriesOfRecords(records), device_size, rows);
 }
 
 }  // namespace zonewright

@@ -1,13 +1,16 @@
 #pragma once
-// The partitions the kernel creates from a partition table: the visible records in order, numbered
-// as the kernel numbers them (mtd0, mtd1, ...), with the size of the partition that grows to the
-// end of the device once the device's size is known.
+// The partitions the kernel creates from a partition table: the visible records in order, as
+// entries of the list that Save writes, numbered as the kernel numbers them (mtd0, mtd1, ...).
+// With the device's size known, the partition that grows to the end takes the rest, one that
+// reaches past the end is cut short, one left empty there is skipped, and one that starts past the
+// end keeps its number but is disabled (kernel_command_line.h).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kernel_command_line.h"
 #include "partition_row.h"
 
 namespace zonewright {
@@ -19,6 +22,7 @@ struct KernelPartition {
   std::int64_t offset = 0;           // bytes
   std::optional<std::int64_t> size;  // bytes; nullopt: grows to the end of a device of unknown size
   PartitionFlags flags{};
+  bool out_of_reach = false;  // starts past the device's end: numbered, empty and disabled
 
   friend bool operator==(const KernelPartition&, const KernelPartition&) = default;
 };
@@ -26,8 +30,16 @@ struct KernelPartition {
 // The partition as messages name it: "mtd3" and its name in quotes, when it has one.
 std::string NamedPartition(const KernelPartition& partition);
 
-// The visible records as kernel partitions. With `device_size` (bytes), a grow partition takes
-// the rest of the device from its offset (none when it starts at or past the end).
+// The visible records as the entries of the list Save writes.
+std::vector<KernelEntry> EntriesOfRecords(const std::vector<PartitionRecord>& records);
+
+// The partitions the kernel creates from `entries` on a device of `device_size` bytes, when known;
+// `rows` gives the record of each entry (by default its place).
+std::vector<KernelPartition> KernelPartitionsOf(const std::vector<KernelEntry>& entries,
+                                                std::optional<std::int64_t> device_size,
+                                                const std::vector<std::size_t>& rows = {});
+
+// The partitions the kernel creates from the visible records.
 std::vector<KernelPartition> KernelPartitions(const std::vector<PartitionRecord>& records,
                                               std::optional<std::int64_t> device_size);
 

@@ -30,11 +30,19 @@ bool EndsPastDevice(const PartitionRecord& record, std::int64_t device_size) {
 }
 
 LayoutProblem ProblemOf(LayoutProblemKind kind, const Visible& partition) {
-  return LayoutProblem{kind, partition.row, 0, partition.record->name, {}};
+  LayoutProblem problem = ProblemOfKind(kind);
+  problem.row = partition.row;
+  problem.name = partition.record->name;
+  return problem;
 }
 
 LayoutProblem PairProblem(LayoutProblemKind kind, const Visible& earlier, const Visible& later) {
-  return LayoutProblem{kind, later.row, earlier.row, later.record->name, earlier.record->name};
+  LayoutProblem problem = ProblemOfKind(kind);
+  problem.row = later.row;
+  problem.other_row = earlier.row;
+  problem.name = later.record->name;
+  problem.other_name = earlier.record->name;
+  return problem;
 }
 
 // Partitions in offset order: each one that starts before the farthest end so far overlaps the
@@ -64,12 +72,24 @@ std::vector<LayoutProblem> Overlaps(const std::vector<Visible>& visible) {
 
 }  // namespace
 
+LayoutProblem ProblemOfKind(LayoutProblemKind kind) {
+  LayoutProblem problem{};
+  problem.kind = kind;
+  return problem;
+}
+
 bool RefusedByKernel(LayoutProblemKind kind) {
   switch (kind) {
     case LayoutProblemKind::NoVisiblePartition:
     case LayoutProblemKind::SizeZero:
     case LayoutProblemKind::GrowNotLast:
-    case LayoutProblemKind::NameBreaksList: return true;
+    case LayoutProblemKind::NameBreaksList:
+    case LayoutProblemKind::KernelRefusesList:
+    case LayoutProblemKind::KernelIgnoresList: return true;
+    case LayoutProblemKind::KernelReadsOtherwise:
+    case LayoutProblemKind::EraseUnaligned:
+    case LayoutProblemKind::CmdlineTooLong:
+    case LayoutProblemKind::CmdlineLinesDiffer:
     case LayoutProblemKind::Overlap:
     case LayoutProblemKind::EmptyName:
     case LayoutProblemKind::DuplicateName:
@@ -84,7 +104,7 @@ std::vector<LayoutProblem> CheckLayout(const std::vector<PartitionRecord>& recor
   for (std::size_t row = 0; row < records.size(); ++row) {
     if (!records[row].hide) visible.push_back(Visible{row, &records[row]});
   }
-  if (visible.empty()) return {LayoutProblem{LayoutProblemKind::NoVisiblePartition, 0, 0, {}, {}}};
+  if (visible.empty()) return {ProblemOfKind(LayoutProblemKind::NoVisiblePartition)};
 
   std::vector<LayoutProblem> problems;
   for (const auto& partition : visible) {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "layout_check.h"
+#include "line_check.h"
+#include "parameter_file.h"
 #include "message_text.h"
 
 namespace zonewright {
@@ -22,14 +24,18 @@ const char* KindName(LayoutProblemKind kind) {
     case LayoutProblemKind::DuplicateName: return "DuplicateName";
     case LayoutProblemKind::NameBreaksList: return "NameBreaksList";
     case LayoutProblemKind::PastDeviceEnd: return "PastDeviceEnd";
+    case LayoutProblemKind::KernelRefusesList: return "KernelRefusesList";
+    case LayoutProblemKind::KernelIgnoresList: return "KernelIgnoresList";
+    case LayoutProblemKind::KernelReadsOtherwise: return "KernelReadsOtherwise";
+    case LayoutProblemKind::EraseUnaligned: return "EraseUnaligned";
+    case LayoutProblemKind::CmdlineTooLong: return "CmdlineTooLong";
+    case LayoutProblemKind::CmdlineLinesDiffer: return "CmdlineLinesDiffer";
   }
   return "";
 }
 
 const char* KindName(CheckProblemKind kind) {
   switch (kind) {
-    case CheckProblemKind::EmptyEntry: return "EmptyEntry";
-    case CheckProblemKind::BlankCutsEntry: return "BlankCutsEntry";
     case CheckProblemKind::BlankEndsList: return "BlankEndsList";
     case CheckProblemKind::ImageTooLarge: return "ImageTooLarge";
     case CheckProblemKind::NoPartitionForImage: return "NoPartitionForImage";
@@ -50,72 +56,125 @@ std::string ByteText(char byte) {
   return buffer;
 }
 
-// The kernel partition of each record that has one (the visible ones).
+// How problems name a record: as the partition the kernel creates from it, or, where the kernel
+// creates none (one it skips at the device's end), as the row.
 class PartitionOfRow {
  public:
-  explicit PartitionOfRow(const std::vector<KernelPartition>& partitions) : partitions_(partitions) {}
+  PartitionOfRow(const std::vector<KernelPartition>& partitions, const std::vector<PartitionRecord>& records)
+      : partitions_(partitions), records_(records) {}
 
-  const KernelPartition& operator()(std::size_t row) const {
-    return *std::find_if(partitions_.begin(), partitions_.end(),
-                         [row](const KernelPartition& partition) { return partition.row == row; });
+  const KernelPartition* Find(std::size_t row) const {
+    const auto found = std::find_if(partitions_.begin(), partitions_.end(),
+                                    [row](const KernelPartition& partition) { return partition.row == row; });
+    return found == partitions_.end() ? nullptr : &*found;
+  }
+
+  std::string Named(std::size_t row) const {
+    if (const auto* partition = Find(row)) return NamedPartition(*partition);
+    const std::string name = row < records_.size() ? records_[row].name : std::string();
+    return "row " + std::to_string(row + 1) + (name.empty() ? "" : " " + Quoted(name));
+  }
+
+  std::string Number(std::size_t row) const {
+    const auto* partition = Find(row);
+    return partition ? "mtd" + std::to_string(partition->mtd) : "row " + std::to_string(row + 1);
   }
 
  private:
   const std::vector<KernelPartition>& partitions_;
+  const std::vector<PartitionRecord>& records_;
 };
 
-// Where a partition lies against the end of the device: starting at or past it, or ending past it.
-std::string PastDeviceEndText(const KernelPartition& partition, std::int64_t device_size) {
+// Where a partition lies against the end of the device, and what the kernel does with it.
+std::string PastDeviceEndText(const PartitionRecord& record, const PartitionOfRow& partition, std::size_t row,
+                              std::int64_t device_size) {
   const std::string device_end = "the end of the device at " + HexText(device_size);
-  if (partition.offset >= device_size)
-    return NamedPartition(partition) + " starts at " + HexText(partition.offset) + ", at or past " + device_end +
-           ": the kernel leaves it empty";
-  return NamedPartition(partition) + " ends at " + HexText(partition.offset + partition.size.value_or(0)) + ", past " +
-         device_end + ": the kernel cuts it short there";
+  if (record.offset == device_size)
+    return partition.Named(row) + " starts at " + device_end + ": the kernel skips it, and it takes no mtd number";
+  if (record.offset > device_size)
+    return partition.Named(row) + " starts at " + HexText(record.offset) + ", past " + device_end +
+           ": the kernel disables it and leaves it empty";
+  return partition.Named(row) + " ends at " + HexText(record.offset + record.size) + ", past " + device_end +
+         ": the kernel cuts it short there";
+}
+
+std::string IgnoredText(const LayoutProblem& problem) {
+  const std::string never = "the kernel never reads this list: ";
+  switch (problem.cause) {
+    case IgnoredBecause::NoKernelKey:
+      if (problem.detail.empty()) return never + "it is in no argument that starts with \"mtdparts=\"";
+      return never + "its argument " + Quoted(problem.detail) +
+             " is no \"mtdparts=\" (the kernel takes that key in lower case, with the \"=\" right after it)";
+    case IgnoredBecause::AfterEndOfOptions:
+      return never + "it stands after \"--\", where the kernel's own arguments end";
+    case IgnoredBecause::LaterArgument:
+      return never + "a later \"mtdparts=\" argument on the line replaces it";
+    case IgnoredBecause::LaterDevice:
+      return never + "a later list for the device " + Quoted(problem.detail) + " in the same value replaces it";
+  }
+  return never;
+}
+
+std::string RefusedText(const LayoutProblem& problem) {
+  std::string text = "the kernel refuses the whole \"mtdparts=\" value: \"" + problem.detail + "\"";
+  if (!problem.name.empty())
+    text += " at entry " + std::to_string(problem.number) + " of " + Quoted(problem.name) + " (counted from 0)";
+  return text + ", where it reads " + (problem.other_name.empty() ? "the value's end" : Quoted(problem.other_name));
 }
 
 std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow& partition,
-                              std::optional<std::int64_t> device_size) {
+                              const std::vector<PartitionRecord>& records, std::optional<std::int64_t> device_size) {
   switch (problem.kind) {
     case LayoutProblemKind::NoVisiblePartition:
       return "the list has no partition";
     case LayoutProblemKind::SizeZero:
-      return NamedPartition(partition(problem.row)) + " has size 0";
+      return partition.Named(problem.row) + " has size 0";
     case LayoutProblemKind::GrowNotLast:
-      return NamedPartition(partition(problem.row)) + " takes the rest of the device but is not the last partition";
+      return partition.Named(problem.row) + " takes the rest of the device but is not the last partition";
     case LayoutProblemKind::Overlap:
-      return NamedPartition(partition(problem.other_row)) + " and " + NamedPartition(partition(problem.row)) + " overlap";
+      return partition.Named(problem.other_row) + " and " + partition.Named(problem.row) + " overlap";
     case LayoutProblemKind::EmptyName:
-      return NamedPartition(partition(problem.row)) + " has no name";
+      return partition.Named(problem.row) + " has no name";
     case LayoutProblemKind::DuplicateName:
-      return "mtd" + std::to_string(partition(problem.other_row).mtd) + " and mtd" +
-             std::to_string(partition(problem.row).mtd) + " are both named " + Quoted(problem.name);
+      return partition.Number(problem.other_row) + " and " + partition.Number(problem.row) + " are both named " +
+             Quoted(problem.name);
     case LayoutProblemKind::NameBreaksList:
-      return NamedPartition(partition(problem.row)) + ": the kernel's reading of the name ends at its byte " +
+      return partition.Named(problem.row) + ": the kernel's reading of the name ends at its byte " +
              ByteText(problem.name[NameBreakAt(problem.name)]);
     case LayoutProblemKind::PastDeviceEnd:
-      return PastDeviceEndText(partition(problem.row), device_size.value_or(0));
+      return PastDeviceEndText(records[problem.row], partition, problem.row, device_size.value_or(0));
+    case LayoutProblemKind::KernelRefusesList:
+      return RefusedText(problem);
+    case LayoutProblemKind::KernelIgnoresList:
+      return IgnoredText(problem);
+    case LayoutProblemKind::KernelReadsOtherwise:
+      return "the kernel reads the line otherwise than the list shows: " + problem.detail;
+    case LayoutProblemKind::EraseUnaligned:
+      return "mtd" + std::to_string(problem.other_row) + " " + Quoted(problem.name) + (problem.at_start ? " starts " : " ends ") +
+             HexText(static_cast<std::int64_t>(problem.number)) + " bytes after an erase block: the kernel makes it read-only";
+    case LayoutProblemKind::CmdlineTooLong:
+      return "the command line of the CMDLINE line (line " + std::to_string(problem.line) + ") is " +
+             std::to_string(problem.number) + " bytes long, more than the " + std::to_string(problem.limit) +
+             " the bootloader passes on (--cmdline-max); the partition list takes " + std::to_string(problem.other_number) +
+             " of them";
+    case LayoutProblemKind::CmdlineLinesDiffer:
+      return "line " + std::to_string(problem.other_line) + " is another CMDLINE line with another partition list: Save writes line " +
+             std::to_string(problem.line) + "'s list into line " + std::to_string(problem.other_line) + " too";
   }
   return {};
 }
 
-std::vector<ReportedProblem> TextProblems(const std::optional<KernelStop>& stop) {
-  if (!stop) return {};
-  switch (stop->cause) {
-    case KernelStop::Cause::EmptyEntry:
-      return {Problem(CheckProblemKind::EmptyEntry,
-                      "entry " + std::to_string(stop->piece) +
-                          " of the list (counted from 0) is empty: the kernel reads it as a partition of size 0")};
-    case KernelStop::Cause::BlankCutsEntry:
-      return {Problem(CheckProblemKind::BlankCutsEntry,
-                      "the kernel's command-line argument ends at the white space in " + Quoted(stop->text) +
-                          ", which leaves it an unfinished entry")};
-    case KernelStop::Cause::BlankEndsList:
-      return {Problem(CheckProblemKind::BlankEndsList,
-                      "the kernel's command-line argument ends at the white space in " + Quoted(stop->text) +
-                          ": the kernel reads the list only up to there")};
-  }
-  return {};
+// White space that ends the list where a "," follows it: the kernel's argument ends there, and so
+// does the list shown; the text after it is kept as it is but read by nobody as partitions.
+std::vector<ReportedProblem> TailProblems(std::string_view text) {
+  const auto lines = CmdlineLines(text);
+  if (lines.empty()) return {};
+  const std::string_view tail = lines.front().text.substr(lines.front().match.list_end);
+  const std::size_t comma = tail.find_first_not_of(" \t\v\f");
+  if (comma == 0 || comma == std::string_view::npos || tail[comma] != ',') return {};
+  return {Problem(CheckProblemKind::BlankEndsList,
+                  "the kernel's command-line argument ends at the white space before " +
+                      Quoted(tail.substr(comma, 24)) + ": the list ends there, and what follows is no partition")};
 }
 
 qv::result<std::vector<ReportedProblem>> ImageProblems(const std::vector<KernelPartition>& partitions,
@@ -187,18 +246,32 @@ std::string SummaryLine(const LayoutReport& report) {
   if (!report.problems.empty()) line = Counted(report.problems.size(), "problem", "problems");
   if (!report.dropped.empty())
     line += (line.empty() ? "" : ", ") + Counted(report.dropped.size(), "dropped piece", "dropped pieces");
-  const bool refused = std::any_of(report.problems.begin(), report.problems.end(),
-                                   [](const ReportedProblem& problem) { return problem.fatal; });
-  if (refused) line += ": the kernel refuses the whole list and creates no partition";
+  const auto fatal = [&report](bool ignored) {
+    return std::any_of(report.problems.begin(), report.problems.end(), [ignored](const ReportedProblem& problem) {
+      return problem.fatal && (problem.kind == "KernelIgnoresList") == ignored;
+    });
+  };
+  if (fatal(false)) line += ": the kernel refuses the whole list and creates no partition";
+  else if (fatal(true)) line += ": the kernel never reads the list";
   return line;
+}
+
+nlohmann::ordered_json PartitionsJson(const std::vector<KernelPartition>& list) {
+  nlohmann::ordered_json partitions = nlohmann::ordered_json::array();
+  for (const auto& partition : list) {
+    partitions.push_back({{"mtd", partition.mtd},
+                          {"name", partition.name},
+                          {"offset", partition.offset},
+                          {"size", partition.size ? nlohmann::ordered_json(*partition.size) : nullptr},
+                          {"flags", FlagWords(partition.flags)}});
+  }
+  return partitions;
 }
 
 }  // namespace
 
 bool RefusedByKernel(CheckProblemKind kind) {
   switch (kind) {
-    case CheckProblemKind::EmptyEntry:
-    case CheckProblemKind::BlankCutsEntry: return true;
     case CheckProblemKind::BlankEndsList:
     case CheckProblemKind::ImageTooLarge:
     case CheckProblemKind::NoPartitionForImage: return false;
@@ -206,14 +279,20 @@ bool RefusedByKernel(CheckProblemKind kind) {
   return true;
 }
 
-qv::result<LayoutReport> ReportLayout(const PartitionTable& table, const CheckInputs& inputs) {
+qv::result<LayoutReport> ReportLayout(std::string_view text, const PartitionTable& table, const CheckInputs& inputs) {
   LayoutReport report;
-  report.partitions = KernelPartitions(table.records, inputs.device_size);
+  const auto list_partitions = KernelPartitions(table.records, inputs.device_size);
+  const LineCheckSettings settings{inputs.device_size, inputs.erase_size, inputs.cmdline_max};
+  LineCheck line = CheckCmdline(text, table.records, settings);
+  report.partitions = line.created ? *line.created : list_partitions;
+  report.other_devices = std::move(line.other_devices);
   report.dropped = table.dropped_pieces;
-  report.problems = TextProblems(table.kernel_stop);
-  const PartitionOfRow partition(report.partitions);
-  for (const auto& problem : CheckLayout(table.records, inputs.device_size)) {
-    report.problems.push_back(Problem(problem.kind, LayoutProblemText(problem, partition, inputs.device_size)));
+  report.problems = TailProblems(text);
+  const PartitionOfRow partition(list_partitions, table.records);
+  auto problems = CheckLayout(table.records, inputs.device_size);
+  problems.insert(problems.end(), line.problems.begin(), line.problems.end());
+  for (const auto& problem : problems) {
+    report.problems.push_back(Problem(problem.kind, LayoutProblemText(problem, partition, table.records, inputs.device_size)));
   }
   for (auto& problem : QV_TRY(ImageProblems(report.partitions, inputs.images))) report.problems.push_back(problem);
   std::stable_partition(report.problems.begin(), report.problems.end(),
@@ -230,25 +309,27 @@ std::vector<std::string> ProblemLines(const LayoutReport& report) {
 
 std::string ReportText(const LayoutReport& report) {
   std::string text = report.partitions.empty() ? "no partitions\n" : PartitionTableText(report.partitions);
+  for (const auto& device : report.other_devices) {
+    text += "\ndevice " + Quoted(device.mtd_id) + ":\n";
+    text += device.partitions.empty() ? "no partitions\n" : PartitionTableText(device.partitions);
+  }
+  if (!report.other_devices.empty()) text += "\n";
   for (const auto& line : ProblemLines(report)) text += line + "\n";
   return text + SummaryLine(report) + "\n";
 }
 
 std::string ReportJson(const LayoutReport& report, std::string_view file) {
-  nlohmann::ordered_json partitions = nlohmann::ordered_json::array();
-  for (const auto& partition : report.partitions) {
-    partitions.push_back({{"mtd", partition.mtd},
-                          {"name", partition.name},
-                          {"offset", partition.offset},
-                          {"size", partition.size ? nlohmann::ordered_json(*partition.size) : nullptr},
-                          {"flags", FlagWords(partition.flags)}});
+  const nlohmann::ordered_json partitions = PartitionsJson(report.partitions);
+  nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+  for (const auto& device : report.other_devices) {
+    devices.push_back({{"device", device.mtd_id}, {"partitions", PartitionsJson(device.partitions)}});
   }
   nlohmann::ordered_json problems = nlohmann::ordered_json::array();
   for (const auto& problem : report.problems) {
     problems.push_back({{"kind", problem.kind}, {"fatal", problem.fatal}, {"text", problem.text}});
   }
   const nlohmann::ordered_json object = {
-      {"file", file}, {"partitions", partitions}, {"problems", problems}, {"dropped", report.dropped}};
+      {"file", file}, {"partitions", partitions}, {"devices", devices}, {"problems", problems}, {"dropped", report.dropped}};
   // Names and pieces come from the file as they are: bytes that are not UTF-8 become U+FFFD.
   return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

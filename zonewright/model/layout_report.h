@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel_partitions.h"
+#include "line_check.h"
 #include "mtdparts.h"
 #include "result.h"
 
@@ -17,9 +18,8 @@ namespace zonewright {
 
 // The problems the check finds beyond those of CheckLayout (layout_check.h).
 enum class CheckProblemKind {
-  EmptyEntry,           // an empty piece between two ","s or at an end: the kernel reads size 0
-  BlankCutsEntry,       // white space inside an entry or after a ",": the kernel's argument ends there
-  BlankEndsList,        // white space after an entry: the kernel's list ends there, before this one's
+  BlankEndsList,        // white space after an entry and before a ",": the kernel's list and the
+                        // one shown end there, and the text after it is no partition
   ImageTooLarge,        // an image is larger than the partition it must fit
   NoPartitionForImage,  // no partition has the name an image is to fit
 };
@@ -36,6 +36,8 @@ struct ImageToFit {
 
 struct CheckInputs {
   std::optional<std::int64_t> device_size;  // bytes
+  std::optional<std::int64_t> erase_size;   // bytes
+  std::optional<std::size_t> cmdline_max;   // bytes
   std::vector<ImageToFit> images;
 };
 
@@ -48,17 +50,21 @@ struct ReportedProblem {
 };
 
 struct LayoutReport {
+  // The partitions the kernel creates from the line for the list's device (the list's own, as the
+  // kernel would create them, when it creates none from the line).
   std::vector<KernelPartition> partitions;
+  std::vector<OtherDevice> other_devices;  // the value's later devices
   std::vector<ReportedProblem> problems;  // the fatal ones first
   std::vector<std::string> dropped;       // pieces of the list that are not partitions
 
   bool Clean() const { return problems.empty() && dropped.empty(); }
 };
 
-// Checks a partition table read from a file. Fails when an image is to fit the partition that
+// Checks a partition table read from the parameter text `text`, against what the kernel does with
+// that text's CMDLINE line. Fails when an image is to fit the partition that
 // grows to the end of the device while the device's size is not given. The texts name the
 // command line's options where one would help.
-qv::result<LayoutReport> ReportLayout(const PartitionTable& table, const CheckInputs& inputs);
+qv::result<LayoutReport> ReportLayout(std::string_view text, const PartitionTable& table, const CheckInputs& inputs);
 
 // A line per problem ("fatal: ..." or "problem: ...") and per dropped piece ("dropped: ...").
 std::vector<std::string> ProblemLines(const LayoutReport& report);
@@ -68,8 +74,9 @@ std::vector<std::string> ProblemLines(const LayoutReport& report);
 std::string ReportText(const LayoutReport& report);
 
 // The report as one JSON object: {"file", "partitions": [{"mtd", "name", "offset", "size" (null
-// while a grow partition's size is unknown), "flags": ["ro", "lk", "slc"]}], "problems": [{"kind",
-// "fatal", "text"}], "dropped": [pieces]}; sizes and offsets in bytes.
+// while a grow partition's size is unknown), "flags": ["ro", "lk", "slc"]}], "devices": [{"device",
+// "partitions"}] (the value's later devices), "problems": [{"kind", "fatal", "text"}], "dropped":
+// [pieces]}; sizes and offsets in bytes.
 std::string ReportJson(const LayoutReport& report, std::string_view file);
 
 }  // namespace zonewright

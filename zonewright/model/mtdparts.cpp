@@ -152,53 +152,98 @@ bool EntryGoesOn(const EntryTexts& entry, char next) {
   return !closed && (next == '@' || next == '(');
 }
 
-std::size_t ListEnd(std::string_view line, std::size_t begin) {
+// The flags at the end of a piece take at most this many bytes ("rolkslc").
+constexpr std::size_t FLAG_WORDS_LENGTH = 7;
+
+// Whether the piece [begin, end) of the list is an entry, decided in constant time wherever the
+// piece's form alone decides it, so that finding the list's end is one scan of the line however
+// many blanks or ";"s a piece holds. Fed every byte of a piece that is no blank, in order.
+class PieceScan {
+ public:
+  explicit PieceScan(std::size_t begin) : begin_(begin) {}
+
+  // `c` at `i`; `after_blank` when blanks came right before it, `breaks` when it is a byte that no
+  // number holds and that did not end the list (";", a closing quote). Blanks count as a break
+  // between two bytes of a number, not around the "@" and "(" that numbers may be spaced from.
+  void Take(char c, std::size_t i, bool after_blank, bool breaks) {
+    const bool spaced_number = after_blank && previous_ != '\0' && previous_ != '@' && c != '@' && c != '(';
+    if (spaced_number || breaks) ++breaks_;
+    previous_ = c;
+    if (c == '(') {
+      last_open_ = i;
+      at_before_open_ = last_at_;
+      breaks_before_open_ = breaks_;
+    }
+    if (c == '@') last_at_ = i;
+  }
+
+  bool IsEntry(std::string_view line, std::size_t end) {
+    const std::string_view piece = line.substr(begin_, end - begin_);
+    // size@offset(name) without flags is an entry by its form alone.
+    if (piece.ends_with(')') && last_open_ && at_before_open_) return true;
+    // Otherwise its numbers decide, and a number holds no blank between two of its bytes.
+    std::string_view head = piece;
+    TakeFlags(head);
+    const bool named = last_open_ && head.ends_with(')');
+    if ((named ? breaks_before_open_ : breaks_) != 0) return false;
+    // The numbers' texts change only with a new "(" or "@", or while no name closes the piece.
+    const Key key = named ? Key{*last_open_, at_before_open_} : Key{end, last_at_};
+    if (!known_ || !(key == *known_)) {
+      known_ = key;
+      known_entry_ = MatchEntry(piece).has_value();
+    }
+    return known_entry_;
+  }
+
+ private:
+  struct Key {
+    std::size_t head_end;
+    std::optional<std::size_t> at;
+    bool operator==(const Key&) const = default;
+  };
+
+  std::size_t begin_;
+  char previous_ = '\0';  // the last byte taken that is no blank
+  std::size_t breaks_ = 0;
+  std::size_t breaks_before_open_ = 0;
+  std::optional<std::size_t> last_open_;
+  std::optional<std::size_t> last_at_;
+  std::optional<std::size_t> at_before_open_;
+  std::optional<Key> known_;
+  bool known_entry_ = false;
+};
+
+// Where the list that starts at `begin` ends: at a ";" after a complete entry, at the quote that
+// closes a quoted value, or at white space after a complete entry, where the kernel's argument
+// ends (also when a "," follows). Blanks inside an unfinished entry and after a "," stay in it.
+std::size_t ListEnd(std::string_view line, std::size_t begin, bool quoted) {
   std::size_t piece_begin = begin;
+  PieceScan scan(begin);
+  bool after_blank = false;
   for (std::size_t i = begin; i < line.size(); ++i) {
     const char c = line[i];
-    if (c == ',') piece_begin = i + 1;
-    if (c != ';' && !IsBlank(c)) continue;
-    const auto entry = MatchEntry(line.substr(piece_begin, i - piece_begin));
-    if (c == ';') {
-      if (entry) return i;
+    if (c == ',') {
+      piece_begin = i + 1;
+      scan = PieceScan(piece_begin);
+      after_blank = false;
       continue;
     }
-    std::size_t run_end = i;
-    while (run_end < line.size() && IsBlank(line[run_end])) ++run_end;
-    const bool more_list = run_end == line.size() || line[run_end] == ',';
-    if (!more_list && entry && !EntryGoesOn(*entry, line[run_end])) return i;
-    i = run_end - 1;
+    if (IsBlank(c)) {
+      std::size_t run_end = i;
+      while (run_end < line.size() && IsBlank(line[run_end])) ++run_end;
+      if (run_end < line.size() && scan.IsEntry(line, i) &&
+          !EntryGoesOn(SplitEntry(line.substr(piece_begin, i - piece_begin)), line[run_end]))
+        return i;
+      after_blank = true;
+      i = run_end - 1;
+      continue;
+    }
+    const bool ends_value = c == ';' || (quoted && c == '"');
+    if (ends_value && scan.IsEntry(line, i)) return i;
+    scan.Take(c, i, after_blank, ends_value);
+    after_blank = false;
   }
   return line.size();
-}
-
-// The first byte of a piece that the kernel reads as white space outside the piece's name (a
-// name's own white space is a problem of the name); npos when there is none.
-std::size_t KernelSpaceOutsideName(std::string_view piece) {
-  std::size_t name_begin = piece.size();
-  std::size_t name_end = piece.size();
-  if (const auto name = SplitEntry(piece).name) {
-    name_begin = static_cast<std::size_t>(name->data() - piece.data());
-    name_end = name_begin + name->size();
-  }
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    if ((i < name_begin || i >= name_end) && IsKernelSpace(static_cast<unsigned char>(piece[i]))) return i;
-  }
-  return std::string_view::npos;
-}
-
-std::optional<KernelStop> FindKernelStop(const std::vector<std::string_view>& pieces) {
-  for (std::size_t index = 0; index < pieces.size(); ++index) {
-    const std::string_view piece = pieces[index];
-    // An empty list is one without partitions, a problem of the layout.
-    if (piece.empty() && pieces.size() > 1) return KernelStop{KernelStop::Cause::EmptyEntry, index, {}};
-    const std::size_t blank = KernelSpaceOutsideName(piece);
-    if (blank == std::string_view::npos) continue;
-    const bool cut = !MatchEntry(piece.substr(0, blank));
-    return KernelStop{cut ? KernelStop::Cause::BlankCutsEntry : KernelStop::Cause::BlankEndsList, index,
-                      std::string(piece)};
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -209,7 +254,9 @@ std::optional<CmdlineMatch> MatchCmdline(std::string_view line) {
   if (word == std::string_view::npos) return std::nullopt;
   const std::size_t colon = line.find(':', word + 8);
   if (colon == std::string_view::npos) return std::nullopt;
-  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1)};
+  // A value in quotes ends at its closing quote.
+  const bool quoted = line.substr(word, colon - word).find('"') != std::string_view::npos;
+  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted)};
 }
 
 std::optional<EntryTexts> MatchEntry(std::string_view piece) {
@@ -236,7 +283,7 @@ bool IsKernelSpace(unsigned char byte) {
 
 std::size_t NameBreakAt(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (IsKernelSpace(static_cast<unsigned char>(name[i])) || name[i] == ')' || name[i] == '"') return i;
+    if (IsKernelSpace(static_cast<unsigned char>(name[i])) || name[i] == ')') return i;
   }
   return std::string_view::npos;
 }
@@ -255,7 +302,6 @@ qv::result<PartitionTable> ParsePartitionList(std::string_view list) {
       table.dropped_pieces.emplace_back(piece);
     }
   }
-  table.kernel_stop = FindKernelStop(pieces);
   if (entries.empty()) return table;
 
   // A gap between the end of one entry and the start of the next becomes a hidden record, so

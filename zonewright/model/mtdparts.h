@@ -25,11 +25,12 @@ namespace zonewright {
 
 // Where the partition list lies in a stripped line that matches the CMDLINE pattern: the line
 // starts with "CMDLINE", then comes the first "mtdparts", and the first ":" after it ends the
-// device part (words in any letter case). The list ends where the kernel's list ends: at a ";" or
-// a run of blanks that follows a complete entry, unless a "," follows the blanks or they lie
-// between an entry's size or offset and the "@" or "(" that goes on with it. What comes after it
-// (another device's list, further kernel arguments) is the tail, kept as it is. Blanks inside an
-// unfinished entry (around its numbers, inside its name) and around a "," stay in the list.
+// device part (words in any letter case). The list ends where the kernel's list ends: at a ";",
+// at the quote that closes a value in quotes, or at a run of blanks that follows a complete entry
+// (also when a "," follows the blanks), unless the blanks lie between an entry's size or offset
+// and the "@" or "(" that goes on with it. What comes after it (another device's list, further
+// kernel arguments) is the tail, kept byte for byte. Blanks inside an unfinished entry (around its
+// numbers, inside its name) and after a "," stay in the list. Finding the end is one scan.
 struct CmdlineMatch {
   std::size_t list_begin;  // just after the ":" of the device part
   std::size_t list_end;    // where the tail starts (the line's length when there is none)
@@ -59,23 +60,8 @@ std::optional<std::int64_t> ParseKernelNumber(std::string_view text);
 bool IsKernelSpace(unsigned char byte);
 
 // Where the kernel stops reading `name` as one partition name: at the first byte it reads as white
-// space (its argument ends there), ")" (the name ends there) or '"' (which changes where the
-// argument ends). npos when it reads the whole name.
+// space (its argument ends there) or ")" (the name ends there). npos when it reads the whole name.
 std::size_t NameBreakAt(std::string_view name);
-
-// Where the kernel stops reading a list that this reading reads on. This reading passes over blanks
-// around an entry's numbers and after a ",", and over empty pieces; the kernel's argument ends at
-// its first white space outside a name, and it reads an empty piece as an entry of size 0.
-struct KernelStop {
-  enum class Cause {
-    EmptyEntry,      // an empty piece: the kernel refuses the whole list
-    BlankCutsEntry,  // white space inside an entry or after a ",": the kernel refuses the whole list
-    BlankEndsList,   // white space right after a complete entry: the kernel's list ends there
-  };
-  Cause cause;
-  std::size_t piece;  // where the kernel stops, counted from 0
-  std::string text;   // that piece
-};
 
 // The partition list read into records.
 struct PartitionTable {
@@ -84,9 +70,6 @@ struct PartitionTable {
   std::vector<PartitionRecord> records;
   // Pieces that are not entries and that the list therefore does not show; saving drops them.
   std::vector<std::string> dropped_pieces;
-  // Where the kernel stops reading the list before this reading does; saving writes the list
-  // without the white space and the empty pieces that make it stop.
-  std::optional<KernelStop> kernel_stop;
 };
 
 // Reads a partition list. Fails, naming the piece, when an entry's offset or size (other than

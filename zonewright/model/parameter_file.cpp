@@ -36,16 +36,22 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string_view> PartitionListOf(std::string_view text) {
-  for (const std::string_view raw : SplitLines(text)) {
-    const std::string_view line = StripLine(raw);
+std::vector<CmdlineLine> CmdlineLines(std::string_view text) {
+  std::vector<CmdlineLine> found;
+  const auto lines = SplitLines(text);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view line = StripLine(lines[index]);
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    const auto match = MatchCmdline(line);
-    if (!match) continue;
-    // Only the first matching line is read.
-    return line.substr(match->list_begin, match->list_end - match->list_begin);
+    if (const auto match = MatchCmdline(line)) found.push_back(CmdlineLine{index + 1, line, *match});
   }
-  return std::nullopt;
+  return found;
+}
+
+std::optional<std::string_view> PartitionListOf(std::string_view text) {
+  // Only the first matching line is read.
+  const auto lines = CmdlineLines(text);
+  if (lines.empty()) return std::nullopt;
+  return lines.front().List();
 }
 
 qv::result<PartitionTable> ParseParameterText(std::string_view text) {

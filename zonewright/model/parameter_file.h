@@ -13,9 +13,21 @@
 
 namespace zonewright {
 
-// The partition list of the first line that matches the CMDLINE pattern (lines stripped of
-// blanks at both ends; empty lines and lines starting with ";" or "#" skipped); nullopt when no
-// line matches.
+// A line that matches the CMDLINE pattern, stripped of blanks at both ends.
+struct CmdlineLine {
+  std::size_t number = 0;  // counted from 1 in the file
+  std::string_view text;
+  CmdlineMatch match;
+
+  std::string_view List() const { return text.substr(match.list_begin, match.list_end - match.list_begin); }
+};
+
+// Every line that matches the CMDLINE pattern, in order (empty lines and lines starting with ";"
+// or "#" skipped). The first one holds the partition list that is read.
+std::vector<CmdlineLine> CmdlineLines(std::string_view text);
+
+// The partition list of the first line that matches the CMDLINE pattern; nullopt when no line
+// matches.
 std::optional<std::string_view> PartitionListOf(std::string_view text);
 // The partition table of that list. No records when no line matches or its list has no entry.
 qv::result<PartitionTable> ParseParameterText(std::string_view text);

@@ -35,8 +35,18 @@ InterfaceTexts MakeEnglish() {
   t.WARN_OVERLAP = "Rows %ld \"%s\" and %ld \"%s\" overlap";
   t.WARN_EMPTY_NAME = "Row %ld has no name";
   t.WARN_SAME_NAME = "Rows %ld and %ld are both named \"%s\"";
-  t.WARN_NAME_BREAKS = "Row %ld \"%s\": the name contains white space, \")\" or a quotation mark";
+  t.WARN_NAME_BREAKS = "Row %ld \"%s\": the name contains white space or \")\"";
   t.WARN_PAST_DEVICE_END = "Row %ld \"%s\" reaches past the end of the device";
+  t.WARN_KERNEL_REFUSES = "The kernel refuses the whole mtdparts= value: \"%s\"";
+  t.WARN_KERNEL_IGNORES_KEY = "The kernel never reads the list: its argument \"%s\" is no \"mtdparts=\" (lower case, \"=\" right after it)";
+  t.WARN_KERNEL_IGNORES_END = "The kernel never reads the list: it stands after \"--\", where the kernel's own arguments end";
+  t.WARN_KERNEL_IGNORES_LATER = "The kernel never reads the list: a later \"mtdparts=\" argument on the line replaces it";
+  t.WARN_KERNEL_IGNORES_DEVICE = "The kernel never reads the list: a later list for the device \"%s\" replaces it";
+  t.WARN_KERNEL_READS_OTHERWISE = "The kernel reads the line otherwise than the list shows: %s";
+  t.WARN_ERASE_START = "Row %ld \"%s\" starts %s bytes after an erase block: the kernel makes it read-only";
+  t.WARN_ERASE_END = "Row %ld \"%s\" ends %s bytes after an erase block: the kernel makes it read-only";
+  t.WARN_CMDLINE_TOO_LONG = "The command line is %ld bytes long, more than the %ld the bootloader passes on; the partition list takes %ld";
+  t.WARN_LINES_DIFFER = "Line %ld is another CMDLINE line with another partition list: Save writes line %ld's list into it too";
   t.WARN_SAVE_ANYWAY = "Save anyway?";
   t.STR_YES = "&Yes";
   t.STR_NO = "&No";
@@ -78,14 +88,36 @@ InterfaceTexts MakeChinese() {
   t.WARN_OVERLAP = wxString::FromUTF8("第 %ld 行 \"%s\" 与第 %ld 行 \"%s\" 重叠");
   t.WARN_EMPTY_NAME = wxString::FromUTF8("第 %ld 行没有名字");
   t.WARN_SAME_NAME = wxString::FromUTF8("第 %ld 行与第 %ld 行同名 \"%s\"");
-  t.WARN_NAME_BREAKS = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符, \")\" 或引号");
+  t.WARN_NAME_BREAKS = wxString::FromUTF8("第 %ld 行 \"%s\" 的名字含有空白字符或 \")\"");
   t.WARN_PAST_DEVICE_END = wxString::FromUTF8("第 %ld 行 \"%s\" 超出设备末尾");
+  t.WARN_KERNEL_REFUSES = wxString::FromUTF8("内核拒绝整个 mtdparts= 值: \"%s\"");
+  t.WARN_KERNEL_IGNORES_KEY = wxString::FromUTF8("内核不会读取该分区表: 其参数 \"%s\" 不是 \"mtdparts=\" (须小写, \"=\" 紧随其后)");
+  t.WARN_KERNEL_IGNORES_END = wxString::FromUTF8("内核不会读取该分区表: 它位于 \"--\" 之后, 内核自身的参数在此结束");
+  t.WARN_KERNEL_IGNORES_LATER = wxString::FromUTF8("内核不会读取该分区表: 该行中后面的 \"mtdparts=\" 参数取代了它");
+  t.WARN_KERNEL_IGNORES_DEVICE = wxString::FromUTF8("内核不会读取该分区表: 后面设备 \"%s\" 的分区表取代了它");
+  t.WARN_KERNEL_READS_OTHERWISE = wxString::FromUTF8("内核对该行的读取与列表显示的不同: %s");
+  t.WARN_ERASE_START = wxString::FromUTF8("第 %ld 行 \"%s\" 的起始位置超出擦除块边界 %s 字节: 内核会将其设为只读");
+  t.WARN_ERASE_END = wxString::FromUTF8("第 %ld 行 \"%s\" 的结束位置超出擦除块边界 %s 字节: 内核会将其设为只读");
+  t.WARN_CMDLINE_TOO_LONG = wxString::FromUTF8("命令行长 %ld 字节, 超过引导程序传递的 %ld 字节; 其中分区表占 %ld 字节");
+  t.WARN_LINES_DIFFER = wxString::FromUTF8("第 %ld 行是另一条含有不同分区表的 CMDLINE 行: 保存时第 %ld 行的分区表也会写入该行");
   t.WARN_SAVE_ANYWAY = wxString::FromUTF8("仍然保存吗?");
   t.STR_YES = wxString::FromUTF8("是(&Y)");
   t.STR_NO = wxString::FromUTF8("否(&N)");
   t.INFO_REVOKE_OK = wxString::FromUTF8("撤销成功");
   t.INFO_SAVE_OK = wxString::FromUTF8("保存成功");
   return t;
+}
+
+wxString Utf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+wxString IgnoredText(const InterfaceTexts& texts, const zonewright::LayoutProblem& problem) {
+  switch (problem.cause) {
+    case zonewright::IgnoredBecause::NoKernelKey: return wxString::Format(texts.WARN_KERNEL_IGNORES_KEY, Utf8(problem.detail));
+    case zonewright::IgnoredBecause::AfterEndOfOptions: return texts.WARN_KERNEL_IGNORES_END;
+    case zonewright::IgnoredBecause::LaterArgument: return texts.WARN_KERNEL_IGNORES_LATER;
+    case zonewright::IgnoredBecause::LaterDevice: return wxString::Format(texts.WARN_KERNEL_IGNORES_DEVICE, Utf8(problem.detail));
+  }
+  return {};
 }
 
 }  // namespace
@@ -119,6 +151,21 @@ wxString LayoutProblemText(const InterfaceTexts& texts, const zonewright::Layout
       return wxString::Format(texts.WARN_NAME_BREAKS, row, name);
     case Kind::PastDeviceEnd:
       return wxString::Format(texts.WARN_PAST_DEVICE_END, row, name);
+    case Kind::KernelRefusesList:
+      return wxString::Format(texts.WARN_KERNEL_REFUSES, Utf8(problem.detail));
+    case Kind::KernelIgnoresList:
+      return IgnoredText(texts, problem);
+    case Kind::KernelReadsOtherwise:
+      return wxString::Format(texts.WARN_KERNEL_READS_OTHERWISE, Utf8(problem.detail));
+    case Kind::EraseUnaligned:
+      return wxString::Format(problem.at_start ? texts.WARN_ERASE_START : texts.WARN_ERASE_END, row, name,
+                              Utf8(zonewright::HexText(static_cast<std::int64_t>(problem.number))));
+    case Kind::CmdlineTooLong:
+      return wxString::Format(texts.WARN_CMDLINE_TOO_LONG, static_cast<long>(problem.number),
+                              static_cast<long>(problem.limit), static_cast<long>(problem.other_number));
+    case Kind::CmdlineLinesDiffer:
+      return wxString::Format(texts.WARN_LINES_DIFFER, static_cast<long>(problem.other_line),
+                              static_cast<long>(problem.line));
   }
   return {};
 }

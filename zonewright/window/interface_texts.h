@@ -44,6 +44,16 @@ struct InterfaceTexts {
   wxString WARN_SAME_NAME;      // earlier row, later row, name
   wxString WARN_NAME_BREAKS;    // row, name: a character at which the kernel ends the name
   wxString WARN_PAST_DEVICE_END;  // row, name: beyond the device of config.json's DEVICE_SIZE
+  wxString WARN_KERNEL_REFUSES;        // the kernel's own words
+  wxString WARN_KERNEL_IGNORES_KEY;    // the argument's key
+  wxString WARN_KERNEL_IGNORES_END;    // after "--"
+  wxString WARN_KERNEL_IGNORES_LATER;  // a later "mtdparts=" argument
+  wxString WARN_KERNEL_IGNORES_DEVICE; // the mtd-id with a later list
+  wxString WARN_KERNEL_READS_OTHERWISE;  // the first difference, in English
+  wxString WARN_ERASE_START;           // row, name, bytes past the erase block
+  wxString WARN_ERASE_END;             // row, name, bytes past the erase block
+  wxString WARN_CMDLINE_TOO_LONG;      // length, limit, the list's length
+  wxString WARN_LINES_DIFFER;          // the line read, the other line
   wxString WARN_SAVE_ANYWAY;
   wxString STR_YES;  // the buttons of a question
   wxString STR_NO;

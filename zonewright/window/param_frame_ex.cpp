@@ -472,7 +472,7 @@ void ParamFrameEx::OnListKey(wxListEvent& event) {
 // A layout that the kernel would refuse, or that loses data, is written only when the user says
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
-  const auto problems = _session.LayoutProblems(_config.device_size);
+  const auto problems = _session.LayoutProblems({_config.device_size, _config.erase_size, std::nullopt});
   return problems.empty() || AskYesNo(LayoutWarningText(*this, problems));
 }
 

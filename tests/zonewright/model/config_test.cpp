@@ -73,7 +73,7 @@ TEST(ConfigTest, OnlyTheTextCnSelectsChinese) {
 TEST(ConfigTest, OtherMembersAreIgnoredAndTheDeviceSizeIsOptional) {
   const auto config = ParseConfig(R"({"OTHER": [1, 2], "LANGUAGE": "cn", "APP_VERSION": "版本 3"})", FILE_NAME);
   ASSERT_TRUE(config) << config.error().full_text();
-  EXPECT_EQ(*config, (Config{"版本 3", Language::Chinese, std::nullopt}));
+  EXPECT_EQ(*config, (Config{"版本 3", Language::Chinese, std::nullopt, std::nullopt}));
 }
 
 // A number of bytes, or text as the kernel writes sizes (what --device-size takes); anything that
@@ -134,7 +134,7 @@ TEST(ConfigTest, TheFileIsReadThroughTheFileContract) {
   std::ofstream(file) << "{\"APP_VERSION\": \"v7\",\n \"LANGUAGE\": \"cn\", \"DEVICE_SIZE\": \"16G\"}\n";
   const auto config = ReadConfig(file);
   ASSERT_TRUE(config) << config.error().full_text();
-  EXPECT_EQ(*config, (Config{"v7", Language::Chinese, std::int64_t{16} << 30}));
+  EXPECT_EQ(*config, (Config{"v7", Language::Chinese, std::int64_t{16} << 30, std::nullopt}));
 
   std::ofstream(file) << "{\"APP_VERSION\": \"v7\",\n \"LANGUAGE\" \"cn\"}";
   const auto broken = ReadConfig(file);

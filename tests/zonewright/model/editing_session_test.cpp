@@ -271,8 +271,8 @@ TEST_F(EditingSessionTest, TheLayoutCheckKnowsTheDeviceWhenItsSizeIsGiven) {
   };
   using Found = std::vector<std::pair<LayoutProblemKind, std::size_t>>;
   EXPECT_EQ(kinds(session_.LayoutProblems()), (Found{{LayoutProblemKind::SizeZero, 1}}));
-  EXPECT_EQ(kinds(session_.LayoutProblems(2 * 1024 * 1024)), (Found{{LayoutProblemKind::SizeZero, 1}}));
-  EXPECT_EQ(kinds(session_.LayoutProblems(1024 * 1024)),
+  EXPECT_EQ(kinds(session_.LayoutProblems({2 * 1024 * 1024, {}, {}})), (Found{{LayoutProblemKind::SizeZero, 1}}));
+  EXPECT_EQ(kinds(session_.LayoutProblems({1024 * 1024, {}, {}})),
             (Found{{LayoutProblemKind::SizeZero, 1}, {LayoutProblemKind::PastDeviceEnd, 1},
                    {LayoutProblemKind::PastDeviceEnd, 2}}));
 }

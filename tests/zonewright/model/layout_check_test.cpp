@@ -19,10 +19,18 @@ PartitionRecord Part(const char* name, std::int64_t offset_mb, std::int64_t size
   return {name, offset_mb * MB, size_mb < 0 ? GROW_SIZE : size_mb * MB, hide};
 }
 
-LayoutProblem One(Kind kind, std::size_t row, const char* name) { return {kind, row, 0, name, {}}; }
+LayoutProblem One(Kind kind, std::size_t row, const char* name) {
+  LayoutProblem problem = ProblemOfKind(kind);
+  problem.row = row;
+  problem.name = name;
+  return problem;
+}
 
 LayoutProblem Pair(Kind kind, std::size_t earlier, const char* earlier_name, std::size_t row, const char* name) {
-  return {kind, row, earlier, name, earlier_name};
+  LayoutProblem problem = One(kind, row, name);
+  problem.other_row = earlier;
+  problem.other_name = earlier_name;
+  return problem;
 }
 
 // The rows of the window (uboot 4MB at 4 MB, misc 4MB at 8 MB, userdata growing from 12 MB) after

@@ -13,6 +13,9 @@ namespace {
 constexpr std::int64_t MB = 1024 * 1024;
 constexpr PartitionFlags RO{true, false, false};
 
+// A parameter text whose CMDLINE line holds `list`.
+std::string Text(std::string_view list) { return "CMDLINE:mtdparts=dev:" + std::string(list) + "\n"; }
+
 PartitionTable Table(const char* list) {
   auto table = ParsePartitionList(list);
   EXPECT_TRUE(table) << table.error().full_text();
@@ -20,7 +23,7 @@ PartitionTable Table(const char* list) {
 }
 
 LayoutReport Report(const char* list, const CheckInputs& inputs = {}) {
-  auto report = ReportLayout(Table(list), inputs);
+  auto report = ReportLayout(Text(list), Table(list), inputs);
   EXPECT_TRUE(report) << report.error().full_text();
   return report ? *report : LayoutReport{};
 }
@@ -44,18 +47,18 @@ TEST(LayoutReport, FindsTheProblemsOfTheTextTheLayoutTheDeviceAndTheImages) {
     CheckInputs inputs;
     std::vector<ReportedProblem> problems;
   } cases[] = {
-      {"a clean layout", "0x800@0x800(uboot),-(userdata)", {64 * MB, {}}, {}},
-      {"partitions that end at the device's end", "0x800(a),-(b)", {2 * MB, {{"a", "a.img", MB}}}, {}},
+      {"a clean layout", "0x800@0x800(uboot),-(userdata)", {64 * MB, {}, {}, {}}, {}},
+      {"partitions that end at the device's end", "0x800(a),-(b)", {2 * MB, {}, {}, {{"a", "a.img", MB}}}, {}},
       {"past the device's end",
        "0x800(a),0x800(b),-(c)",
-       {3 * MB / 2, {}},
+       {3 * MB / 2, {}, {}, {}},
        {{"PastDeviceEnd", false,
          "mtd1 \"b\" ends at 0x200000, past the end of the device at 0x180000: the kernel cuts it short there"},
         {"PastDeviceEnd", false,
          "mtd2 \"c\" starts at 0x200000, at or past the end of the device at 0x180000: the kernel leaves it empty"}}},
       {"images",
        "0x800(boot),0x800(system)",
-       {std::nullopt, {{"boot", "boot.img", MB}, {"system", "system.img", MB + 1}, {"kernel", "k.img", 1}}},
+       {std::nullopt, {}, {}, {{"boot", "boot.img", MB}, {"system", "system.img", MB + 1}, {"kernel", "k.img", 1}}},
        {{"ImageTooLarge", false, "\"system.img\" (1048577 bytes) is larger than mtd1 \"system\" (1048576 bytes)"},
         {"NoPartitionForImage", false, "no partition is named \"kernel\" for \"k.img\""}}},
       {"the fatal ones first",
@@ -83,12 +86,12 @@ TEST(LayoutReport, FindsTheProblemsOfTheTextTheLayoutTheDeviceAndTheImages) {
 }
 
 TEST(LayoutReport, AnImageForTheGrowPartitionNeedsTheDeviceSize) {
-  const auto report = ReportLayout(Table("0x800(a),-(data)"), {std::nullopt, {{"data", "data.img", 1}}});
+  const auto report = ReportLayout(Text("0x800(a),-(data)"), Table("0x800(a),-(data)"), {std::nullopt, {}, {}, {{"data", "data.img", 1}}});
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().message,
             "mtd1 \"data\" grows to the end of the device, so \"data.img\" can be checked against it only with the "
             "device's size (--device-size)");
-  EXPECT_TRUE(ReportLayout(Table("0x800(a),-(data)"), {8 * MB, {{"data", "data.img", 7 * MB}}}));
+  EXPECT_TRUE(ReportLayout(Text("0x800(a),-(data)"), Table("0x800(a),-(data)"), {8 * MB, {}, {}, {{"data", "data.img", 7 * MB}}}));
 }
 
 TEST(LayoutReport, TextListsThePartitionsThenTheProblemsThenSumsUp) {
@@ -113,11 +116,11 @@ TEST(LayoutReport, TextListsThePartitionsThenTheProblemsThenSumsUp) {
 }
 
 TEST(LayoutReport, JsonHoldsEveryPartitionProblemAndDroppedPiece) {
-  const LayoutReport report = Report("0x800@0x800(uboot)rolk,0x0(z),bogus,-(user\xFF)", {std::nullopt, {}});
+  const LayoutReport report = Report("0x800@0x800(uboot)rolk,0x0(z),bogus,-(user\xFF)");
   const auto json = nlohmann::ordered_json::parse(ReportJson(report, "board/parameter.txt"));
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"file", "partitions", "problems", "dropped"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"file", "partitions", "devices", "problems", "dropped"}));
   EXPECT_EQ(json["file"], "board/parameter.txt");
   ASSERT_EQ(json["partitions"].size(), 3u);
   EXPECT_EQ(json["partitions"][0],
@@ -131,7 +134,7 @@ TEST(LayoutReport, JsonHoldsEveryPartitionProblemAndDroppedPiece) {
                                      R"({"kind": "SizeZero", "fatal": true, "text": "mtd1 \"z\" has size 0"})"));
   EXPECT_EQ(json["dropped"], nlohmann::ordered_json::parse(R"(["bogus"])"));
 
-  const auto with_size = nlohmann::ordered_json::parse(ReportJson(Report("-(all)", {8 * MB, {}}), "p"));
+  const auto with_size = nlohmann::ordered_json::parse(ReportJson(Report("-(all)", {8 * MB, {}, {}, {}}), "p"));
   EXPECT_EQ(with_size["partitions"][0]["size"], 8 * MB);
   EXPECT_EQ(with_size["problems"], nlohmann::ordered_json::array());
   EXPECT_EQ(with_size["dropped"], nlohmann::ordered_json::array());

@@ -231,38 +231,6 @@ TEST(PartitionList, EntriesAreReadAsTheKernelPlacesAndNamesThem) {
   }
 }
 
-// This reading passes over blanks and empty pieces where the kernel stops: it is told where.
-TEST(PartitionList, SaysWhereTheKernelStopsReadingBeforeIt) {
-  using Cause = KernelStop::Cause;
-  const struct {
-    const char* list;
-    std::optional<Cause> cause;
-    std::size_t piece;
-  } cases[] = {
-      {"0x400@0x800(a),0x400@0xc00(b)", std::nullopt, 0},
-      {"0x800@0x800(my part)", std::nullopt, 0},  // white space inside a name is the name's problem
-      {"", std::nullopt, 0},                      // no partition at all is the layout's problem
-      {"0x400@0x800(a), 0x400@0xc00(b)", Cause::BlankCutsEntry, 1},
-      {"0x400@0x800(a),0x400 @0xc00(b)", Cause::BlankEndsList, 1},
-      {"0x800@0x800 (a)", Cause::BlankEndsList, 0},
-      {"0x800@ 0x800(a)", Cause::BlankCutsEntry, 0},
-      {"0x800@0x800(a) ,0x1(b)", Cause::BlankEndsList, 0},
-      {"0x1@0(a),\xC2\xA0" "0x1@0x1(b)", Cause::BlankCutsEntry, 1},  // U+00A0 holds the byte 0xA0
-      {"0x400@0x800(a),,0x1(b)", Cause::EmptyEntry, 1},
-      {"0x400@0x800(a),", Cause::EmptyEntry, 1},
-      {",0x400@0x800(a)", Cause::EmptyEntry, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.list);
-    const auto table = ParsePartitionList(c.list);
-    ASSERT_TRUE(table) << table.error().full_text();
-    ASSERT_EQ(table->kernel_stop.has_value(), c.cause.has_value());
-    if (!c.cause) continue;
-    EXPECT_EQ(table->kernel_stop->cause, *c.cause);
-    EXPECT_EQ(table->kernel_stop->piece, c.piece);
-  }
-}
-
 TEST(PartitionList, PiecesThatAreNotEntriesAreReturnedButBlankOnesAreNot) {
   const auto table = ParsePartitionList("0x800@0x800(a),bogus, ,0x1@0x2(b,c),-@0x1000(z),");
   ASSERT_TRUE(table) << table.error().full_text();
