@@ -232,21 +232,23 @@ KernelPartsReading ReadMtdpartsValue(std::string_view value) { return ValueReade
 
 std::vector<CreatedPartition> CreatePartitions(const std::vector<KernelEntry>& entries,
                                                std::optional<std::uint64_t> device_size) {
+  constexpr auto SECTOR = static_cast<std::uint64_t>(SECTOR_SIZE);
   std::vector<CreatedPartition> created;
-  std::uint64_t offset = 0;
+  std::uint64_t offset = 0;  // bytes
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const KernelEntry& entry = entries[index];
-    if (entry.offset != KERNEL_OFFSET_CONTINUOUS) offset = entry.offset;
+    if (entry.offset != KERNEL_OFFSET_CONTINUOUS) offset = entry.offset * SECTOR;
     CreatedPartition partition{index, entry.name, offset, std::nullopt, entry.flags, false};
+    const bool rest = entry.size == KERNEL_SIZE_REMAINING;
     if (!device_size) {
-      if (entry.size != KERNEL_SIZE_REMAINING) partition.size = entry.size;
-      offset += entry.size;
+      if (!rest) partition.size = entry.size * SECTOR;
+      offset += entry.size * SECTOR;
       created.push_back(std::move(partition));
       continue;
     }
     // The kernel's arithmetic is unsigned 64-bit: a start past the end leaves a size that wraps
     // round, which is not 0, so that partition keeps its number and is disabled when registered.
-    std::uint64_t size = entry.size == KERNEL_SIZE_REMAINING ? *device_size - offset : entry.size;
+    std::uint64_t size = rest ? *device_size - offset : entry.size * SECTOR;
     if (offset + size > *device_size) size = *device_size - offset;
     offset += size;
     if (size == 0) continue;

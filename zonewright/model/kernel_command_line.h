@@ -58,9 +58,11 @@ MemparseResult Memparse(std::string_view text);
 inline constexpr std::uint64_t KERNEL_SIZE_REMAINING = UINT64_MAX;
 inline constexpr std::uint64_t KERNEL_OFFSET_CONTINUOUS = UINT64_MAX;
 
+// An entry as the parser reads it. The board's kernel counts the list's numbers in 512-byte
+// sectors; its parser's own rules (the markers, "size 0") apply to the numbers as written.
 struct KernelEntry {
-  std::uint64_t size = 0;    // KERNEL_SIZE_REMAINING for "-"
-  std::uint64_t offset = 0;  // KERNEL_OFFSET_CONTINUOUS without "@"
+  std::uint64_t size = 0;    // sectors; KERNEL_SIZE_REMAINING for "-"
+  std::uint64_t offset = 0;  // sectors; KERNEL_OFFSET_CONTINUOUS without "@"
   std::string name;          // the kernel's Partition_NNN when the entry has none
   PartitionFlags flags{};
 };
@@ -85,7 +87,7 @@ struct KernelPartsReading {
 KernelPartsReading ReadMtdpartsValue(std::string_view value);
 
 // A partition the kernel creates on its device.
-struct CreatedPartition {
+struct CreatedPartition {  // in bytes
   std::size_t entry = 0;  // the entry it comes from, counted from 0
   std::string name;
   std::uint64_t offset = 0;
@@ -96,7 +98,8 @@ struct CreatedPartition {
   friend bool operator==(const CreatedPartition&, const CreatedPartition&) = default;
 };
 
-// The partitions the kernel creates from a device's entries, in order (their places are the mtd
+// The partitions the kernel creates from a device's entries on a device of `device_size` bytes, in
+// order (their places are the mtd
 // numbers): offsets of continuous entries follow the end of the entry before; with the device's
 // size, "-" takes the rest, an entry that reaches past the end is cut short there, and one left
 // with size 0 is skipped (it takes no number). An entry that starts past the end keeps its number

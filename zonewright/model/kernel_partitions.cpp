@@ -13,8 +13,10 @@ std::vector<KernelEntry> EntriesOfRecords(const std::vector<PartitionRecord>& re
   std::vector<KernelEntry> entries;
   for (const auto& record : records) {
     if (record.hide) continue;
-    const auto size = record.size < 0 ? KERNEL_SIZE_REMAINING : static_cast<std::uint64_t>(record.size);
-    entries.push_back(KernelEntry{size, static_cast<std::uint64_t>(record.offset), record.name, record.flags});
+    // As Save writes them: whole sectors.
+    const auto size = record.size < 0 ? KERNEL_SIZE_REMAINING : static_cast<std::uint64_t>(record.size / SECTOR_SIZE);
+    const auto offset = static_cast<std::uint64_t>(record.offset / SECTOR_SIZE);
+    entries.push_back(KernelEntry{size, offset, record.name, record.flags});
   }
   return entries;
 }

@@ -162,7 +162,13 @@ LineCheck CheckCmdline(std::string_view text, const std::vector<PartitionRecord>
   if (used != nullptr) {
     const KernelPartsReading reading = ReadMtdpartsValue(*used->value);
     if (reading.refusal) {
-      check.problems.push_back(Refused(*reading.refusal, *used->value, reading));
+      // A refusal inside the list's own device that a problem of the list's rows already explains
+      // is not said twice.
+      const auto row_problems = CheckLayout(records, settings.device_size);
+      const bool explained = list_used && reading.refusal->device == 0 &&
+                             std::any_of(row_problems.begin(), row_problems.end(),
+                                         [](const LayoutProblem& problem) { return RefusedByKernel(problem.kind); });
+      if (!explained) check.problems.push_back(Refused(*reading.refusal, *used->value, reading));
     } else {
       // The kernel looks for a device's list from the last one given.
       const std::string& id = reading.devices.front().mtd_id;

@@ -86,7 +86,7 @@ TEST(LayoutCheck, NamesTheKernelEndsEarlyBreakTheList) {
       {"\xC2\xA0x", true},     // U+00A0
       {"Å", false},            // C3 85: 0x85 is no space to the kernel
       {"a)b", true},
-      {"a\"b", true},
+      {"a\"b", false},  // the kernel's quoting decides, on the whole line (line_check_test.cpp)
       {"a\tb", true},
       {"a\vb", true},
       {"名字", false},

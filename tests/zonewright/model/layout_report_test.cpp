@@ -1,4 +1,5 @@
 #include "layout_report.h"
+#include "parameter_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +18,7 @@ constexpr PartitionFlags RO{true, false, false};
 std::string Text(std::string_view list) { return "CMDLINE:mtdparts=dev:" + std::string(list) + "\n"; }
 
 PartitionTable Table(const char* list) {
-  auto table = ParsePartitionList(list);
+  auto table = ParseParameterText(Text(list));
   EXPECT_TRUE(table) << table.error().full_text();
   return table ? *table : PartitionTable{};
 }
@@ -35,8 +36,14 @@ TEST(KernelPartitions, VisibleRecordsNumberedWithTheGrowSizeFromTheDevice) {
   EXPECT_EQ(KernelPartitions(records, std::nullopt),
             (std::vector<KernelPartition>{{0, 0, "a", MB, MB, RO}, {1, 2, "b", 3 * MB, MB}, {2, 3, "c", 4 * MB, std::nullopt}}));
   EXPECT_EQ(KernelPartitions(records, 16 * MB).back().size, 12 * MB);
-  EXPECT_EQ(KernelPartitions(records, 4 * MB).back().size, 0);
-  EXPECT_EQ(KernelPartitions(records, 3 * MB).back().size, 0);
+  // The kernel skips a partition left empty at the end, and disables one that starts past it.
+  EXPECT_EQ(KernelPartitions(records, 4 * MB).size(), 2u);
+  const auto past = KernelPartitions(records, 3 * MB);
+  ASSERT_EQ(past.size(), 2u);
+  EXPECT_EQ(past[1].row, 3u);
+  EXPECT_EQ(past[1].mtd, 1u);
+  EXPECT_TRUE(past[1].out_of_reach);
+  EXPECT_EQ(past[1].size, 0);
 }
 
 // Every source of problems, each problem with its kind and whether the kernel refuses the list.
@@ -55,7 +62,12 @@ TEST(LayoutReport, FindsTheProblemsOfTheTextTheLayoutTheDeviceAndTheImages) {
        {{"PastDeviceEnd", false,
          "mtd1 \"b\" ends at 0x200000, past the end of the device at 0x180000: the kernel cuts it short there"},
         {"PastDeviceEnd", false,
-         "mtd2 \"c\" starts at 0x200000, at or past the end of the device at 0x180000: the kernel leaves it empty"}}},
+         "mtd2 \"c\" starts at 0x200000, past the end of the device at 0x180000: the kernel disables it and leaves "
+         "it empty"},
+        // The line itself places "c" right after "b" was cut short, at the end: skipped there.
+        {"KernelReadsOtherwise", false,
+         "the kernel reads the line otherwise than the list shows: it creates 2 partitions and no mtd2, \"c\" at 0x0, "
+         "0x0 bytes, disabled"}}},
       {"images",
        "0x800(boot),0x800(system)",
        {std::nullopt, {}, {}, {{"boot", "boot.img", MB}, {"system", "system.img", MB + 1}, {"kernel", "k.img", 1}}},
@@ -67,16 +79,21 @@ TEST(LayoutReport, FindsTheProblemsOfTheTextTheLayoutTheDeviceAndTheImages) {
        {{"NameBreaksList", true, "mtd1 \"my b\": the kernel's reading of the name ends at its byte 0x20"},
         {"Overlap", false, "mtd0 \"a\" and mtd1 \"my b\" overlap"}}},
       {"white space after a comma", "0x400@0x800(a), 0x400@0xc00(b)", {},
-       {{"BlankCutsEntry", true,
-         "the kernel's command-line argument ends at the white space in \" 0x400@0xc00(b)\", which leaves it an "
-         "unfinished entry"}}},
+       {{"KernelRefusesList", true,
+         "the kernel refuses the whole \"mtdparts=\" value: \"partition has size 0\" at entry 1 of \"dev\" (counted "
+         "from 0), where it reads the value's end"}}},
       {"white space before a name", "0x800@0 (a)", {},
+       {{"KernelReadsOtherwise", false,
+         "the kernel reads the line otherwise than the list shows: mtd0 is \"Partition_000\" at 0x0, 0x100000 bytes "
+         "where the list shows \"a\" at 0x0, 0x100000 bytes"}}},
+      {"white space before a comma", "0x800(a) ,0x800(b)", {},
        {{"BlankEndsList", false,
-         "the kernel's command-line argument ends at the white space in \"0x800@0 (a)\": the kernel reads the list "
-         "only up to there"}}},
+         "the kernel's command-line argument ends at the white space before \",0x800(b)\": the list ends there, and "
+         "what follows is no partition"}}},
       {"an empty entry", "0x800(a),,0x1(b)", {},
-       {{"EmptyEntry", true,
-         "entry 1 of the list (counted from 0) is empty: the kernel reads it as a partition of size 0"}}},
+       {{"KernelRefusesList", true,
+         "the kernel refuses the whole \"mtdparts=\" value: \"partition has size 0\" at entry 1 of \"dev\" (counted "
+         "from 0), where it reads \",0x1(b)\""}}},
       {"no partition", "", {}, {{"NoVisiblePartition", true, "the list has no partition"}}},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,10 @@ TEST(CmdlinePattern, FindsTheListAfterTheDevicePartAndKeepsTheTail) {
       {"CMDLINE:mtdparts:0x1@0x2(a)", "0x1@0x2(a)", ""},
       {"CMDLINE:mtdparts=d:0x1@0x2(a) root=/dev/mmcblk0p8 rw", "0x1@0x2(a)", " root=/dev/mmcblk0p8 rw"},
       {"CMDLINE:mtdparts=d:0x1@0x2(a), 0x1@0x3(b)", "0x1@0x2(a), 0x1@0x3(b)", ""},
-      {"CMDLINE:mtdparts=d:0x1@0x2(a) ,0x1@0x3(b)", "0x1@0x2(a) ,0x1@0x3(b)", ""},
+      // The kernel's argument ends at the blank, also before a ",": the rest is the tail.
+      {"CMDLINE:mtdparts=d:0x1@0x2(a) ,0x1@0x3(b)", "0x1@0x2(a)", " ,0x1@0x3(b)"},
+      // A value in quotes ends at its closing quote.
+      {"CMDLINE:mtdparts=\"d:0x800@0x2000(a),-@0x2800(b)\" rootwait", "0x800@0x2000(a),-@0x2800(b)", "\" rootwait"},
       {"CMDLINE:mtdparts=d:0x1@0x2(my part) quiet", "0x1@0x2(my part)", " quiet"},
       {"CMDLINE:mtdparts=d: 0x1@0x2(a)\tquiet", " 0x1@0x2(a)", "\tquiet"},
       {"CMDLINE mtdparts dev", std::nullopt, ""},

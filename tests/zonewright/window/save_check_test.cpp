@@ -133,7 +133,7 @@ TEST_F(SaveCheckTest, ProblemsForWhichTheKernelRefusesTheListComeFirst) {
        accepted + "Rows 1 \"a\" and 2 \"b\" overlap\n\nSave anyway?"},
       // A name the kernel ends early is checked after the kinds it accepts, and still leads.
       {"both", "0x800@0x800(a),0x800@0x1000(my data),0x800@0x1000(a)",
-       refused + "Row 2 \"my data\": the name contains white space, \")\" or a quotation mark\n\n" + accepted +
+       refused + "Row 2 \"my data\": the name contains white space or \")\"\n\n" + accepted +
            "Rows 2 \"my data\" and 3 \"a\" overlap\nRows 1 and 3 are both named \"a\"\n\nSave anyway?"},
   };
   StartEnglishFrame();
