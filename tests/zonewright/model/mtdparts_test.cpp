@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <optional>
 #include <string>
 
@@ -278,6 +280,50 @@ TEST(PartitionList, FlagsAreWrittenAfterTheNameInTheKernelsOrder) {
   EXPECT_EQ(EntryText({"boot", MB, MB, false, PartitionFlags{true, true, true}}), "0x00000800@0x00000800(boot)rolkslc");
   EXPECT_EQ(EntryText({"data", 0, GROW_SIZE, false, PartitionFlags{false, true, false}}), "-@0x00000000(data)lk");
   EXPECT_EQ(EntryText({"cfg", 0, MB, false, PartitionFlags{true, false, true}}), "0x00000800@0x00000000(cfg)roslc");
+}
+
+// The list's end, found by asking at every blank, ";" and quote whether the piece before it is a
+// complete entry: the plain statement of the rule that the one-scan reading must agree with.
+std::size_t ListEndAskingEveryPiece(std::string_view line, std::size_t begin, bool quoted) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+  std::size_t piece_begin = begin;
+  for (std::size_t i = begin; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == ',') {
+      piece_begin = i + 1;
+      continue;
+    }
+    const auto entry = [&] { return MatchEntry(line.substr(piece_begin, i - piece_begin)); };
+    if ((c == ';' || (quoted && c == '"')) && entry()) return i;
+    if (!blank(c)) continue;
+    std::size_t run_end = i;
+    while (run_end < line.size() && blank(line[run_end])) ++run_end;
+    if (run_end < line.size()) {
+      if (const auto e = entry()) {
+        const bool closed = e->name || e->flags != PartitionFlags{};
+        if (closed || (line[run_end] != '@' && line[run_end] != '(')) return i;
+      }
+    }
+    i = run_end - 1;
+  }
+  return line.size();
+}
+
+TEST(CmdlinePattern, TheOneScanFindsTheEndThatAskingEveryPieceFinds) {
+  const std::string alphabet = "0x18@(ab) ,;\"kmro-";
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 20000; ++round) {
+    const bool quoted = round % 3 == 0;
+    std::string line = quoted ? "CMDLINE:mtdparts=\"d:" : "CMDLINE:mtdparts=d:";
+    const std::size_t begin = line.size();
+    const std::size_t length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    SCOPED_TRACE(line);
+    const auto match = MatchCmdline(line);
+    ASSERT_TRUE(match);
+    ASSERT_EQ(match->list_end, ListEndAskingEveryPiece(line, begin, quoted));
+  }
 }
 
 }  // namespace

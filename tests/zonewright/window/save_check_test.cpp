@@ -237,5 +237,43 @@ TEST_F(SaveCheckTest, TheQuestionsButtonsSpeakTheWindowsLanguage) {
   }
 }
 
+// Save keeps everything the kernel reads: the entry before a blank and a ",", where the kernel's
+// argument ends, and a quoted value's last entry, its closing quote and what follows it.
+TEST_F(SaveCheckTest, SaveLosesNothingTheKernelReads) {
+  const struct {
+    const char* name;
+    const char* line;
+    std::vector<std::string> rows;
+    const char* saved;
+  } cases[] = {
+      {"a blank before a comma",
+       "CMDLINE:mtdparts=d:0x2000@0x2000(uboot),0x2000@0x4000(misc) ,0x4000@0x6000(boot),-@0xa000(data)",
+       {"uboot|0x400000|0x2000|4MB", "misc|0x800000|0x4000|4MB"},
+       "CMDLINE:mtdparts=d:0x00002000@0x00002000(uboot),0x00002000@0x00004000(misc) ,0x4000@0x6000(boot),"
+       "-@0xa000(data)\n"},
+      {"a quoted value",
+       "CMDLINE:mtdparts=\"d:0x800@0x2000(a),-@0x2800(b)\" rootwait",
+       {"a|0x400000|0x2000|1MB", "b:grow|0x500000|0x2800|-"},
+       "CMDLINE:mtdparts=\"d:0x00000800@0x00002000(a),-@0x00002800(b:grow)\" rootwait\n"},
+  };
+  StartEnglishFrame();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = data_dir_ / "parameter.txt";
+    WriteText(file, std::string(c.line) + "\n");
+    Load(file);
+    EXPECT_EQ(Rows(), c.rows);
+    Select(0);
+    RunMenu(frame_->m_mm_hide);
+    RunMenu(frame_->m_mm_show);
+    frame_->questions.clear();
+    frame_->messages.clear();
+    Click(frame_->m_button_save);
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Save OK"});
+    EXPECT_EQ(ReadText(file), c.saved);
+  }
+}
+
 }  // namespace
 }  // namespace zonewright_test
