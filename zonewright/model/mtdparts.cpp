@@ -180,36 +180,36 @@ class PieceScan {
   bool IsEntry(std::string_view line, std::size_t end) {
     const std::string_view piece = line.substr(begin_, end - begin_);
     // size@offset(name) without flags is an entry by its form alone.
-    if (piece.ends_with(')') && last_open_ && at_before_open_) return true;
+    if (piece.ends_with(')') && last_open_ != NONE && at_before_open_ != NONE) return true;
     // Otherwise its numbers decide, and a number holds no blank between two of its bytes.
     std::string_view head = piece;
     TakeFlags(head);
-    const bool named = last_open_ && head.ends_with(')');
+    const bool named = last_open_ != NONE && head.ends_with(')');
     if ((named ? breaks_before_open_ : breaks_) != 0) return false;
     // The numbers' texts change only with a new "(" or "@", or while no name closes the piece.
-    const Key key = named ? Key{*last_open_, at_before_open_} : Key{end, last_at_};
-    if (!known_ || !(key == *known_)) {
-      known_ = key;
+    const std::size_t key_end = named ? last_open_ : end;
+    const std::size_t key_at = named ? at_before_open_ : last_at_;
+    if (key_end != known_end_ || key_at != known_at_) {
+      known_end_ = key_end;
+      known_at_ = key_at;
       known_entry_ = MatchEntry(piece).has_value();
     }
     return known_entry_;
   }
 
  private:
-  struct Key {
-    std::size_t head_end;
-    std::optional<std::size_t> at;
-    bool operator==(const Key&) const = default;
-  };
+  static constexpr std::size_t NONE = std::string_view::npos;
 
   std::size_t begin_;
   char previous_ = '\0';  // the last byte taken that is no blank
   std::size_t breaks_ = 0;
   std::size_t breaks_before_open_ = 0;
-  std::optional<std::size_t> last_open_;
-  std::optional<std::size_t> last_at_;
-  std::optional<std::size_t> at_before_open_;
-  std::optional<Key> known_;
+  std::size_t last_open_ = NONE;
+  std::size_t last_at_ = NONE;
+  std::size_t at_before_open_ = NONE;
+  // The texts the last answer was for (NONE, NONE: no answer yet, as no piece ends at NONE).
+  std::size_t known_end_ = NONE;
+  std::size_t known_at_ = NONE;
   bool known_entry_ = false;
 };
 
