@@ -41,6 +41,20 @@ std::vector<KernelPartition> KernelPartitionsOf(const std::vector<KernelEntry>& 
   return partitions;
 }
 
+std::optional<EraseMisalignment> EraseMisalignmentOf(const KernelPartition& partition,
+                                                     std::optional<std::int64_t> device_size,
+                                                     std::int64_t erase_size) {
+  if (erase_size <= 0) return std::nullopt;
+  CreatedPartition created;
+  created.offset = static_cast<std::uint64_t>(partition.offset);
+  if (partition.size) created.size = static_cast<std::uint64_t>(*partition.size);
+  created.flags = partition.flags;
+  created.out_of_reach = partition.out_of_reach;
+  std::optional<std::uint64_t> device;
+  if (device_size) device = static_cast<std::uint64_t>(*device_size);
+  return EraseMisalignmentOf(created, device, static_cast<std::uint64_t>(erase_size));
+}
+
 std::vector<KernelPartition> KernelPartitions(const std::vector<PartitionRecord>& records,
                                               std::optional<std::int64_t> device_size) {
   std::vector<std::size_t> rows;

@@ -39,6 +39,12 @@ std::vector<KernelPartition> KernelPartitionsOf(const std::vector<KernelEntry>& 
                                                 std::optional<std::int64_t> device_size,
                                                 const std::vector<std::size_t>& rows = {});
 
+// Where the kernel makes `partition` read-only for its start or end inside an erase block of
+// `erase_size` bytes (kernel_command_line.h); nullopt when it stays as it is.
+std::optional<EraseMisalignment> EraseMisalignmentOf(const KernelPartition& partition,
+                                                     std::optional<std::int64_t> device_size,
+                                                     std::int64_t erase_size);
+
 // The partitions the kernel creates from the visible records.
 std::vector<KernelPartition> KernelPartitions(const std::vector<PartitionRecord>& records,
                                               std::optional<std::int64_t> device_size);

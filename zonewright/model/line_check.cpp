@@ -88,17 +88,9 @@ std::vector<KernelPartition> DevicePartitions(const KernelDevice& device, std::o
 // block.
 void AddEraseProblems(const std::vector<KernelPartition>& partitions, const LineCheckSettings& settings,
                       std::vector<LayoutProblem>& problems) {
-  if (!settings.erase_size || *settings.erase_size <= 0) return;
-  const auto erase = static_cast<std::uint64_t>(*settings.erase_size);
-  std::optional<std::uint64_t> device;
-  if (settings.device_size) device = static_cast<std::uint64_t>(*settings.device_size);
+  if (!settings.erase_size) return;
   for (const auto& partition : partitions) {
-    CreatedPartition created;
-    created.offset = static_cast<std::uint64_t>(partition.offset);
-    if (partition.size) created.size = static_cast<std::uint64_t>(*partition.size);
-    created.flags = partition.flags;
-    created.out_of_reach = partition.out_of_reach;
-    const auto misalignment = EraseMisalignmentOf(created, device, erase);
+    const auto misalignment = EraseMisalignmentOf(partition, settings.device_size, *settings.erase_size);
     if (!misalignment) continue;
     LayoutProblem problem = LineProblem(LayoutProblemKind::EraseUnaligned);
     problem.row = partition.row;
@@ -159,6 +151,7 @@ LineCheck CheckCmdline(std::string_view text, const std::vector<PartitionRecord>
   }
 
   const auto list_partitions = KernelPartitions(records, settings.device_size);
+  bool reads_the_list = false;  // the kernel creates just the list's partitions
   if (used != nullptr) {
     const KernelPartsReading reading = ReadMtdpartsValue(*used->value);
     if (reading.refusal) {
@@ -189,11 +182,14 @@ LineCheck CheckCmdline(std::string_view text, const std::vector<PartitionRecord>
           LayoutProblem problem = LineProblem(LayoutProblemKind::KernelReadsOtherwise);
           problem.detail = std::move(*difference);
           check.problems.push_back(std::move(problem));
+        } else {
+          reads_the_list = true;
         }
       }
     }
   }
-  AddEraseProblems(check.created ? *check.created : list_partitions, settings, check.problems);
+  // Named by the list's rows where the kernel creates just those, else as the kernel creates them.
+  AddEraseProblems(reads_the_list || !check.created ? list_partitions : *check.created, settings, check.problems);
   const auto earlier_lines = earlier_text ? CmdlineLines(*earlier_text) : lines;
   AddLineProblems(earlier_lines.empty() ? lines : earlier_lines, first, command_line, settings, check.problems);
   return check;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel_partitions.h"
 #include "layout_check.h"
 
 namespace zonewright {
@@ -25,6 +26,15 @@ void MarkOverlaps(std::vector<MapBlock>& blocks) {
       blocks[problem.row].overlaps = true;
       blocks[problem.other_row].overlaps = true;
     }
+  }
+}
+
+// The blocks of partitions that the kernel makes read-only for where they lie against the erase
+// blocks, as the kernel would create them from the rows.
+void MarkForcedReadOnly(std::vector<MapBlock>& blocks, const MapScale& scale) {
+  if (!scale.erase_size) return;
+  for (const auto& partition : KernelPartitions(RecordsForCheck(blocks), scale.device_size)) {
+    if (EraseMisalignmentOf(partition, scale.device_size, *scale.erase_size)) blocks[partition.row].forced_read_only = true;
   }
 }
 
@@ -158,6 +168,7 @@ std::vector<MapBlock> LayOutMap(const std::vector<PartitionRow>& rows, const Map
     blocks.push_back(std::move(block));
   }
   MarkOverlaps(blocks);
+  MarkForcedReadOnly(blocks, scale);
   if (scale.width <= 0) return blocks;
   const auto shares = SharesOf(blocks, scale);
   PlaceBlocks(blocks, shares, Widths(shares, scale.width, blocks.size()));

@@ -27,6 +27,7 @@ struct MapScale {
   int min_block = 0;   // the narrowest block
   int grow_block = 0;  // a partition that grows to the end of the device, whose size is not known
   std::optional<std::int64_t> device_size;  // bytes, when known: the strip then spans the device
+  std::optional<std::int64_t> erase_size;   // bytes, when known: blocks the kernel makes read-only
 };
 
 struct MapBlock {
@@ -39,6 +40,8 @@ struct MapBlock {
   bool gap = false;                       // a hidden row without a name: space between partitions
   bool grow = false;                      // takes the rest of the device
   bool overlaps = false;                  // a visible partition that shares space with another one
+  bool forced_read_only = false;          // starts or ends inside an erase block: the kernel makes
+                                          // it read-only
   int past_end = 0;  // pixels at the block's right end that lie past the end of the device
 
   friend bool operator==(const MapBlock&, const MapBlock&) = default;

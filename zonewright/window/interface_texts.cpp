@@ -20,6 +20,7 @@ InterfaceTexts MakeEnglish() {
   t.STR_END = "End";
   t.STR_OVERLAP = "Overlaps another partition";
   t.STR_PAST_END = "Reaches past the end of the device";
+  t.STR_FORCED_READ_ONLY = "Starts or ends inside an erase block: the kernel makes it read-only";
   t.ERR_SIZE = "Invalid Size";
   t.ERR_NAME = "Invalid Name";
   t.ERR_NO_SELECT = "No selected item to modify";
@@ -73,6 +74,7 @@ InterfaceTexts MakeChinese() {
   t.STR_END = wxString::FromUTF8("结束");
   t.STR_OVERLAP = wxString::FromUTF8("与其他分区重叠");
   t.STR_PAST_END = wxString::FromUTF8("超出设备末尾");
+  t.STR_FORCED_READ_ONLY = wxString::FromUTF8("起始或结束位置不在擦除块边界上: 内核会将其设为只读");
   t.ERR_SIZE = wxString::FromUTF8("无效大小");
   t.ERR_NAME = wxString::FromUTF8("无效名字");
   t.ERR_NO_SELECT = wxString::FromUTF8("没有选中修改项");

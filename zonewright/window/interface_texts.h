@@ -24,6 +24,7 @@ struct InterfaceTexts {
   wxString STR_END;      // the map's tooltip: where a partition ends
   wxString STR_OVERLAP;  // the map's tooltip: a partition that shares space with another one
   wxString STR_PAST_END;  // the map's tooltip: a partition that reaches past the end of the device
+  wxString STR_FORCED_READ_ONLY;  // the map's tooltip: a partition the kernel makes read-only
   wxString ERR_SIZE;
   wxString ERR_NAME;
   wxString ERR_NO_SELECT;

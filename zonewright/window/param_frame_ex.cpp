@@ -126,8 +126,9 @@ void ParamFrameEx::InitializeUI() {
   m_mm_delete->SetItemLabel(STR_DELETE);
   m_mm_hide->SetItemLabel(STR_HIDE);
   m_mm_show->SetItemLabel(STR_SHOW);
-  m_map_partition->SetTexts(PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END});
-  m_map_partition->SetDeviceSize(_config.device_size);
+  m_map_partition->SetTexts(
+      PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END, STR_FORCED_READ_ONLY});
+  m_map_partition->SetDevice(_config.device_size, _config.erase_size);
 
   CreateToolbar();
   AddListColumns();

@@ -50,6 +50,7 @@ BlockStyle StyleOf(const MapBlock& block, std::size_t visible_index, bool device
 wxColour TextColour() { return *wxBLACK; }
 wxColour HatchColour() { return wxColour(110, 110, 110); }
 wxColour PastEndColour() { return wxColour(200, 0, 0); }
+wxColour ForcedReadOnlyColour() { return wxColour(200, 110, 0); }
 wxColour StripColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 
 // The part of a block that is not faded out: the label goes there.
@@ -82,6 +83,15 @@ void DrawFill(wxDC& dc, const wxRect& rect, const BlockStyle& style) {
 }
 
 // The part of a block past the device's end, crossed out, and a line where the device ends.
+// A bar along the bottom of a block that the kernel makes read-only, in the colour of a warning,
+// dark enough on the light fills in any theme.
+void DrawForcedReadOnly(wxDC& dc, const wxRect& rect) {
+  const int height = std::max(3, rect.height / 6);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(ForcedReadOnlyColour()));
+  dc.DrawRectangle(rect.x, rect.GetBottom() + 1 - height, rect.width, height);
+}
+
 void DrawPastEnd(wxDC& dc, const wxRect& rect, int past_end) {
   const wxRect past(rect.GetRight() + 1 - past_end, rect.y, past_end, rect.height);
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -128,8 +138,9 @@ void PartitionMap::SetTexts(const PartitionMapTexts& texts) {
   ShowTooltipFor(std::nullopt);
 }
 
-void PartitionMap::SetDeviceSize(std::optional<std::int64_t> device_size) {
+void PartitionMap::SetDevice(std::optional<std::int64_t> device_size, std::optional<std::int64_t> erase_size) {
   _device_size = device_size;
+  _erase_size = erase_size;
   LayOut();
   Refresh();
 }
@@ -158,7 +169,7 @@ wxSize PartitionMap::DoGetBestClientSize() const {
 void PartitionMap::LayOut() {
   const int width = GetClientSize().x;
   _blocks =
-      zonewright::LayOutMap(_rows, zonewright::MapScale{width, MIN_BLOCK_WIDTH, width / GROW_SHARE, _device_size});
+      zonewright::LayOutMap(_rows, zonewright::MapScale{width, MIN_BLOCK_WIDTH, width / GROW_SHARE, _device_size, _erase_size});
 }
 
 wxRect PartitionMap::BlockRect(std::size_t row) const {
@@ -196,6 +207,7 @@ wxString PartitionMap::TooltipText(std::size_t row) const {
   if (!block.grow) line(_texts.end, FromUtf8(zonewright::HexText(record.offset + record.size)));
   if (block.overlaps) text += "\n" + _texts.overlap;
   if (block.past_end > 0) text += "\n" + _texts.past_end;
+  if (block.forced_read_only) text += "\n" + _texts.forced_read_only;
   return text;
 }
 
@@ -219,6 +231,7 @@ void PartitionMap::OnPaint(wxPaintEvent&) {
     }
     DrawFill(dc, rect, style);
     if (block.past_end > 0) DrawPastEnd(dc, rect, block.past_end);
+    if (block.forced_read_only) DrawForcedReadOnly(dc, rect);
     dc.SetPen(wxPen(style.edge, style.edge_width));
     DrawEdges(dc, rect, style.open_end);
     DrawLabel(dc, block.name, rect, style);

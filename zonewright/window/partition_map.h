@@ -26,6 +26,7 @@ struct PartitionMapTexts {
   wxString end;
   wxString overlap;
   wxString past_end;
+  wxString forced_read_only;
 };
 
 class PartitionMap : public wxWindow {
@@ -36,8 +37,8 @@ class PartitionMap : public wxWindow {
   explicit PartitionMap(wxWindow* parent, wxWindowID id = wxID_ANY);
 
   void SetTexts(const PartitionMapTexts& texts);
-  // The size of the device in bytes, when known.
-  void SetDeviceSize(std::optional<std::int64_t> device_size);
+  // The size of the device and of its erase block in bytes, when known.
+  void SetDevice(std::optional<std::int64_t> device_size, std::optional<std::int64_t> erase_size = std::nullopt);
   // The rows the list shows, and its selected row.
   void ShowRows(const std::vector<zonewright::PartitionRow>& rows, std::optional<std::size_t> selected);
   void ShowSelection(std::optional<std::size_t> selected);
@@ -72,5 +73,7 @@ class PartitionMap : public wxWindow {
   std::optional<std::size_t> _selected;
   std::optional<std::size_t> _tooltip_row;
   std::optional<std::int64_t> _device_size;
-  PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition", "Reaches past the end of the device"};
+  std::optional<std::int64_t> _erase_size;
+  PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition", "Reaches past the end of the device",
+                           "Starts or ends inside an erase block: the kernel makes it read-only"};
 };

@@ -31,7 +31,7 @@ std::vector<Geometry> GeometryOf(const std::vector<MapBlock>& blocks) {
 void PrintTo(const Geometry& g, std::ostream* out) { *out << "row " << g.row << " at " << g.x << " width " << g.width; }
 
 TEST(PartitionMapLayout, BlocksFollowTheRowsAndTheirSizesWithAMinimumWidth) {
-  const MapScale scale{600, 10, 100, std::nullopt};
+  const MapScale scale{600, 10, 100, std::nullopt, std::nullopt};
   const struct {
     const char* name;
     std::vector<PartitionRow> rows;
@@ -104,7 +104,7 @@ TEST(PartitionMapLayout, OnADeviceOfKnownSizeTheStripSpansTheDevice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto blocks = LayOutMap(c.rows, MapScale{600, 10, 100, c.device_size});
+    const auto blocks = LayOutMap(c.rows, MapScale{600, 10, 100, c.device_size, std::nullopt});
     EXPECT_EQ(GeometryOf(blocks), c.blocks);
     std::vector<int> past_end;
     for (const MapBlock& block : blocks) past_end.push_back(block.past_end);
@@ -117,14 +117,14 @@ TEST(PartitionMapLayout, OnADeviceOfKnownSizeTheStripSpansTheDevice) {
 TEST(PartitionMapLayout, TooNarrowOnADeviceTheBlocksShareTheStripEqually) {
   const std::vector<PartitionRow> rows{Row("a", 100 * MB, MB), Row("b", 101 * MB, MB), Row("c", 102 * MB, MB),
                                        Row("d", 103 * MB, MB)};
-  EXPECT_EQ(GeometryOf(LayOutMap(rows, MapScale{30, 10, 5, 600 * MB})),
+  EXPECT_EQ(GeometryOf(LayOutMap(rows, MapScale{30, 10, 5, 600 * MB, std::nullopt})),
             (std::vector<Geometry>{{0, 0, 8}, {1, 8, 7}, {2, 15, 8}, {3, 23, 7}}));
 }
 
 TEST(PartitionMapLayout, ThousandsOfRowsStillFillTheStripInOrder) {
   std::vector<PartitionRow> rows;
   for (int i = 0; i < 5000; ++i) rows.push_back(Row("p", i * MB, MB));
-  const auto blocks = LayOutMap(rows, MapScale{600, 10, 100, std::nullopt});
+  const auto blocks = LayOutMap(rows, MapScale{600, 10, 100, std::nullopt, std::nullopt});
   ASSERT_EQ(blocks.size(), rows.size());
   EXPECT_EQ(blocks.front().x, 0);
   EXPECT_EQ(blocks.back().x + blocks.back().width, 600);
@@ -147,7 +147,7 @@ TEST(PartitionMapLayout, MarksHiddenRowsGapsGrowingAndOverlappingPartitions) {
       Row("userdata", 22 * MB, GROW_SIZE),          // 7: overlaps 8, which grows from the same place
       Row("extra", 30 * MB, GROW_SIZE),             // 8
   };
-  const auto blocks = LayOutMap(rows, MapScale{600, 10, 50, std::nullopt});
+  const auto blocks = LayOutMap(rows, MapScale{600, 10, 50, std::nullopt, std::nullopt});
   ASSERT_EQ(blocks.size(), rows.size());
   const struct {
     std::size_t row;
@@ -192,6 +192,24 @@ TEST(PartitionMapLayout, RowAtXFindsTheBlockUnderThePointer) {
     EXPECT_EQ(RowAtX(blocks, c.x), c.row);
   }
   EXPECT_EQ(RowAtX({}, 0), std::nullopt);
+}
+
+// The blocks the kernel makes read-only, as it creates them from the rows: a start or an end
+// inside an erase block, unless the partition is read-only already.
+TEST(PartitionMapLayout, MarksWhatTheKernelMakesReadOnlyByTheEraseBlock) {
+  auto read_only = Row("ro", 4 * MB + 512, 4 * MB);
+  read_only.flags.read_only = true;
+  const std::vector<PartitionRow> rows = {
+      Row("aligned", 0, 4 * MB), read_only, Row("odd end", 9 * MB, 4 * MB + 512), Row("grow", 14 * MB, GROW_SIZE)};
+  const auto marks = [&rows](std::optional<std::int64_t> device, std::optional<std::int64_t> erase) {
+    std::vector<bool> marked;
+    for (const auto& block : LayOutMap(rows, MapScale{600, 10, 50, device, erase})) marked.push_back(block.forced_read_only);
+    return marked;
+  };
+  EXPECT_EQ(marks(std::nullopt, std::nullopt), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(marks(std::nullopt, 128 * 1024), (std::vector<bool>{false, false, true, false}));
+  // The grow partition ends at the device's end, which is no block's boundary here.
+  EXPECT_EQ(marks(64 * MB + 512, 128 * 1024), (std::vector<bool>{false, false, true, true}));
 }
 
 }  // namespace
