@@ -92,6 +92,14 @@ RowChange EditingSession::SetHidden(std::size_t selected, bool hidden) {
   return Edit(std::move(rows), RowChange{selected, 1, 1, selected});
 }
 
+RowChange EditingSession::SetFlags(std::size_t selected, PartitionFlags flags) {
+  if (selected >= rows_.size()) return {rows_.size(), 0, 0, std::nullopt};
+  if (rows_[selected].flags == flags) return NoChange(selected);
+  auto rows = rows_;
+  rows[selected].flags = flags;
+  return Edit(std::move(rows), RowChange{selected, 1, 1, selected});
+}
+
 RowChange EditingSession::Revoke() {
   auto shown = RecordsToRows(snapshot_);
   const RowChange change = ChangeBetween(rows_, shown, std::nullopt);

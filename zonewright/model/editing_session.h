@@ -73,6 +73,8 @@ class EditingSession {
   EditResult<RowChange> InsertBackward(std::optional<std::size_t> selected);
   // Hide and Show: the selection stays.
   RowChange SetHidden(std::size_t selected, bool hidden);
+  // The flags the kernel reads after the name (ro, lk, slc) of row `selected`: the selection stays.
+  RowChange SetFlags(std::size_t selected, PartitionFlags flags);
 
   // The rows go back to the snapshot, as a step of its own (when a row differs); the flag is
   // cleared and the selection goes.

@@ -190,6 +190,12 @@ TEST_F(EditingSessionTest, EachOperationReportsWhatItChanged) {
        {"a", "b", "c"}, false},
       {"hide a row that is not there", [](auto& s) { return s.SetHidden(3, true); },
        RowChange{3, 0, 0, std::nullopt}, {"a", "b", "c"}, false},
+      {"set flags", [](auto& s) { return s.SetFlags(1, PartitionFlags{true, false, true}); }, RowChange{1, 1, 1, 1},
+       {"a", "b", "c"}, true},
+      {"set the flags a row has", [](auto& s) { return s.SetFlags(1, PartitionFlags{}); }, RowChange{1, 0, 0, 1},
+       {"a", "b", "c"}, false},
+      {"set flags on a row that is not there", [](auto& s) { return s.SetFlags(3, PartitionFlags{true, false, false}); },
+       RowChange{3, 0, 0, std::nullopt}, {"a", "b", "c"}, false},
   };
   const fs::path file = File("parameter.txt", {"a", "b", "c"});
   for (const auto& c : cases) {
