@@ -5,6 +5,7 @@
 // Linux and from the system's own character tables on Windows, where Debian builds no ICU.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -27,5 +28,14 @@ std::optional<int> decimal_digit_value(char32_t c);
 // Whether `c` has the Unicode property White_Space (the ASCII blanks and line ends, U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000).
 bool is_white_space(char32_t c);
+
+// The columns `text` takes in a terminal: two for the wide and full-width characters of East Asian
+// scripts (CJK ideographs, Hangul, kana, full-width forms, emoji), none for combining marks and
+// zero-width characters, one for every other character and for each byte that is not UTF-8.
+std::size_t display_width(std::string_view text);
+
+// `text` followed by blanks up to `columns` columns (as printf's "%-*s" pads bytes); a text as
+// wide or wider stays as it is.
+std::string padded_to_width(std::string_view text, std::size_t columns);
 
 }  // namespace qv

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=OFF >/dev/null
+scripts/install-deps.sh programs
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=OFF -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build build --target ldrmux zonewright
 
 ldrmux=build/ldrmux/ldrmux

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing both programs need.
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
-#   scripts/install-deps.sh [windows-libraries]
+#   scripts/install-deps.sh [windows-libraries | programs]
 # With windows-libraries, only those that cross-build wxWidgets and GoogleTest for Windows
 # (scripts/build-wx-windows.sh, scripts/build-gtest-windows.sh): scripts/test.sh starts that long
-# build while the rest is still being installed.
+# build while the rest is still being installed. With programs, only those that build both
+# programs without their tests (scripts/demo.sh).
 set -euo pipefail
 
 packages=(
@@ -40,9 +41,21 @@ packages=(
   # zonewright for Windows: wxWidgets built from Debian's source package with its own configure
   # and GNU make (scripts/build-wx-windows.sh; dpkg-source is in dpkg-dev above)
   make
+  # the Debian source package: its build (debhelper) and its tests against the installed packages
+  debhelper autopkgtest
+  # the Windows installer: wixl makes the MSI, msibuild (msitools) adds what wixl cannot write,
+  # faketime gives both the release's time, which they write into the MSI
+  wixl msitools faketime
 )
 
-if [ "${1:-}" = windows-libraries ]; then
+# Building the programs alone: the compiler, their libraries, and what makes the man pages
+# (scdoc, and dpkg-parsechangelog in dpkg-dev for their date).
+programs=(g++ cmake ninja-build pkg-config libdeflate-dev libssl-dev libwxgtk3.2-dev nlohmann-json3-dev
+          libicu-dev scdoc dpkg-dev)
+
+if [ "${1:-}" = programs ]; then
+  packages=("${programs[@]}")
+elif [ "${1:-}" = windows-libraries ]; then
   # (libwxgtk3.2-dev names the wxWidgets version to build; dpkg-dev fetches and unpacks its source)
   packages=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libwxgtk3.2-dev
             libgtest-dev)

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian packages ldrmux and zonewright twice, in two build directories, and requires
-# the same bytes from both builds; checks them with lintian, installs them with dpkg -i and tries
-# the installed programs: ldrmux from PATH on the examples, its man page and completion, and
+# Builds the Debian source package qv-tools (debian/) and from it the binary packages ldrmux,
+# zonewright and their -dbgsym packages with dpkg-buildpackage, twice, in two build directories,
+# and requires the same bytes from both builds; checks the .changes with lintian (no error, no
+# warning) and runs the autopkgtest (debian/tests) against the installed packages; installs the
+# packages with dpkg -i over an older release's layout with an edited configuration and tries the
+# installed programs: ldrmux from PATH on the examples, its man page and completions, and
 # zonewright's files, its configuration as a conffile kept across an upgrade. Packages that were
 # not installed before are purged again at the end, and nothing of them may stay behind. The
 # window tests of saving as a normal user run as the user nobody against the installed
 # zonewright's directory.
-#   scripts/package.sh [GUI_TEST_PROGRAM]   (as root)
+#   scripts/package.sh [GUI_TEST_PROGRAM]   (as root, under any umask)
 # Without the window test program, it is built in $QV_GUI_TEST_BUILD_DIR (build/). The packages
-# end up in $QV_DEB_BUILD_DIR (build-deb/), the second build in $QV_DEB_REBUILD_DIR (build-deb2/).
-# Every file in them carries the time of the newest changelog entry, unless SOURCE_DATE_EPOCH is
-# set.
+# end up in $QV_DEB_BUILD_DIR (build-deb/), the second build in $QV_DEB_REBUILD_DIR (build-deb2/);
+# $QV_DEB_JOBS (default: every core) compile at once. Every file in them carries the time of the
+# newest debian/changelog entry.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,42 +27,55 @@ if [[ -z $gui_tests ]]; then
 fi
 gui_tests=$(realpath "$gui_tests")
 
-build=${QV_DEB_BUILD_DIR:-build-deb}
-rebuild=${QV_DEB_REBUILD_DIR:-${build}2}
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l dist/changelog -STimestamp)}
+build=$(realpath -m "${QV_DEB_BUILD_DIR:-build-deb}")
+rebuild=$(realpath -m "${QV_DEB_REBUILD_DIR:-${build}2}")
+source_name=$(dpkg-parsechangelog -l debian/changelog -SSource)
+version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+upstream_version=${version%-*}
+epoch=$(dpkg-parsechangelog -l debian/changelog -STimestamp)
 system_config=/etc/zonewright/config.json
 
-# Debian's hardening flags (CMake reads no CPPFLAGS, so they join the compiler flags); the
-# libraries are linked as shared ones, so the packages take their fixes from Debian's updates.
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-export CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS"
-# The build directory's name stays out of the programs: their debug data, from which the build ID
-# is computed, names it as ".", whichever directory it was. The flags are given on every
-# configuration, as an existing build directory's cache would keep earlier ones.
-build_packages() {  # build_packages BUILD_DIR
+# The source tree as the source package holds it: the files git knows (and new ones it does not
+# ignore), with the modes Debian expects whatever the umask was at checkout, and the time of the
+# release. The upstream tarball is that tree without debian/.
+reproducible_tar() {  # reproducible_tar TAR_ARGS...: a tar of normalised owners, modes and times
+  tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=go-w,a+rX "$@"
+}
+unpack_source() {  # unpack_source DIR: the source tree in DIR/<source>-<version>, the tarball beside
+  local dir=$1 tree=$1/$source_name-$upstream_version
+  rm -rf "$dir" && mkdir -p "$tree"
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
+    reproducible_tar --null -T - -cf - | tar -xmf - -C "$tree"
+  (cd "$dir" && reproducible_tar --exclude="$source_name-$upstream_version/debian" \
+     -cf - "$source_name-$upstream_version" | gzip -9n >"${source_name}_$upstream_version.orig.tar.gz")
+}
+build_packages() {  # build_packages DIR [DPKG-BUILDPACKAGE ARGS...]
   local dir=$1
-  local map="-ffile-prefix-map=$(realpath -m "$dir")=."
-  rm -f "$dir"/*.deb
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_C_FLAGS="$CFLAGS $map" -DCMAKE_CXX_FLAGS="$CXXFLAGS $map" \
-    -DQV_WARNINGS_AS_ERRORS=ON -DQV_BUILD_TESTS=OFF -DQV_STATIC_RUNTIME=OFF >/dev/null
-  cmake --build "$dir"
-  (cd "$dir" && cpack >/dev/null)
+  shift
+  unpack_source "$dir"
+  (cd "$dir/$source_name-$upstream_version" &&
+     dpkg-buildpackage -us -uc -j"${QV_DEB_JOBS:-auto}" "$@" >"$dir/build.log" 2>&1) ||
+    { tail -n 40 "$dir/build.log" >&2; echo "dpkg-buildpackage failed: $dir/build.log" >&2; exit 1; }
 }
 
-echo "== build with Debian's build flags and cpack (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+echo "== the source package and the packages from it, built by dpkg-buildpackage (umask $(umask))"
+started=$SECONDS
 build_packages "$build"
-debs=("$build"/ldrmux_*.deb "$build"/zonewright_*.deb)
-for deb in "${debs[@]}"; do
-  echo "-- $deb"
+echo "source and binary packages: $((SECONDS - started)) s"
+changes=$build/${source_name}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes
+mapfile -t all_debs < <(ls "$build"/*.deb)
+debs=("$build/ldrmux_${version}_amd64.deb" "$build/zonewright_${version}_amd64.deb")
+for deb in "${all_debs[@]}"; do
+  echo "-- $(basename "$deb")"
   dpkg-deb --field "$deb" Package Version Section Depends
 done
 
 echo "== the same packages from a second build in $rebuild"
 started=$SECONDS
-build_packages "$rebuild" >/dev/null
-echo "second build and cpack: $((SECONDS - started)) s"
-for deb in "${debs[@]}"; do
+build_packages "$rebuild" -b
+echo "second build: $((SECONDS - started)) s"
+for deb in "${all_debs[@]}"; do
   again=$rebuild/$(basename "$deb")
   [[ -f $again ]] || { echo "the second build made no $(basename "$deb")" >&2; exit 1; }
   if ! cmp "$deb" "$again"; then
@@ -71,7 +87,7 @@ for deb in "${debs[@]}"; do
     exit 1
   fi
 done
-echo "identical: ${debs[*]##*/}"
+echo "identical: ${all_debs[*]##*/}"
 
 echo "== zonewright's configuration is a conffile"
 zonewright_deb=${debs[1]}
@@ -81,15 +97,15 @@ dpkg-deb --ctrl-tarfile "$zonewright_deb" | tar -tf - | grep -qx './conffiles' |
   { echo "the conffiles of $zonewright_deb do not name $system_config alone" >&2; exit 1; }
 dpkg-deb --info "$zonewright_deb" conffiles
 
-echo "== lintian"
-lintian --fail-on error "${debs[@]}"
+echo "== lintian on the source and binary packages"
+started=$SECONDS
+lintian --info --fail-on error,warning "$changes"
+echo "lintian: $((SECONDS - started)) s"
 
-echo "== install with dpkg -i"
 installed_before=()
 for package in ldrmux zonewright; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' && installed_before+=("$package")
 done
-dpkg -i "${debs[@]}" >/dev/null
 remove_packages() {
   local package remove=()
   for package in zonewright ldrmux; do
@@ -97,11 +113,67 @@ remove_packages() {
   done
   [[ ${#remove[@]} -eq 0 ]] || dpkg --purge "${remove[@]}" >/dev/null
 }
-trap remove_packages EXIT
-
-echo "== installed programs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"; remove_packages' EXIT
+
+echo "== autopkgtest: the command-line cases against the installed programs"
+started=$SECONDS
+# It installs the packages and what the tests need from a temporary apt repository, which apt's
+# own user must read (whatever the umask of this build), and leaves them installed.
+autopkgtest_status=0
+(umask 022 && autopkgtest -q -o "$work/autopkgtest" -B "$build/$source_name-$upstream_version" "${debs[@]}" -- null \
+   >"$work/autopkgtest.log" 2>&1) || autopkgtest_status=$?
+cat "$work/autopkgtest/summary"
+if [[ $autopkgtest_status -ne 0 ]]; then
+  grep -vE '^ok ' "$work/autopkgtest.log" | tail -n 40 >&2
+  echo "autopkgtest failed (status $autopkgtest_status)" >&2
+  exit 1
+fi
+echo "autopkgtest: $((SECONDS - started)) s"
+remove_packages
+
+# An older release (1.32, before the source package) had config.json as a plain file in
+# zonewright's directory and the pictures in a directory of their own there. Its package is this
+# one laid out as it was; an administrator edits its configuration, and the upgrade must carry the
+# edit into the conffile.
+zonewright_deb=${debs[1]}
+zonewright_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/zonewright
+older_release() {  # older_release DEB: writes the older release's package to DEB
+  local old=$work/zonewright-old
+  dpkg-deb -R "$zonewright_deb" "$old"
+  sed -i 's/^Version: .*/Version: 1.32/' "$old/DEBIAN/control"
+  rm -f "$old/DEBIAN/conffiles" "$old/DEBIAN/preinst" "$old/DEBIAN/postinst" "$old/DEBIAN/postrm"
+  rm "$old$zonewright_dir/config.json" "$old$zonewright_dir/icon"
+  mv "$old$system_config" "$old$zonewright_dir/config.json"
+  rmdir "$old$(dirname "$system_config")" "$old/etc"
+  mv "$old/usr/share/zonewright/icon" "$old$zonewright_dir/icon"
+  rmdir "$old/usr/share/zonewright"
+  (cd "$old" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z | xargs -0 md5sum) \
+    >"$old/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$old" "$1" >/dev/null
+}
+if [[ " ${installed_before[*]} " == *" zonewright "* ]]; then
+  echo "== install with dpkg -i (zonewright was installed before: no upgrade from the older release)"
+  dpkg -i "${debs[@]}" >/dev/null
+else
+  echo "== install with dpkg -i over the older release, whose configuration an administrator edited"
+  older_release "$work/zonewright_1.32_amd64.deb"
+  dpkg -i "$work/zonewright_1.32_amd64.deb" >/dev/null
+  sed -i 's/"LANGUAGE": "[^"]*"/"LANGUAGE": "cn"/' "$zonewright_dir/config.json"
+  edited=$(cat "$zonewright_dir/config.json")
+  DEBIAN_FRONTEND=noninteractive dpkg -i "${debs[@]}" </dev/null >/dev/null
+  [[ $(cat "$system_config") == "$edited" ]] ||
+    { echo "the upgrade did not carry the edited configuration into $system_config" >&2; exit 1; }
+  cmp "$system_config.dpkg-dist" <(dpkg-deb --fsys-tarfile "$zonewright_deb" | tar -xOf - ".$system_config") ||
+    { echo "the upgrade left not the package's configuration as $system_config.dpkg-dist" >&2; exit 1; }
+  [[ -L $zonewright_dir/icon && $(realpath "$zonewright_dir/icon") == /usr/share/zonewright/icon ]] ||
+    { echo "the upgrade did not make $zonewright_dir/icon a link to /usr/share/zonewright/icon" >&2; exit 1; }
+  echo "the upgrade kept the edited configuration in $system_config, the package's beside it"
+  # The package's own configuration again, for the window tests below.
+  mv "$system_config.dpkg-dist" "$system_config"
+fi
+
+echo "== installed programs"
 cp -r "$root/examples" "$work/"
 cd "$work"
 mkdir -p out/unpacked
@@ -120,8 +192,11 @@ man -w ldrmux zonewright
 bash -c 'source /usr/share/bash-completion/bash_completion; _completion_loader ldrmux; complete -p ldrmux'
 zsh -fc 'autoload -Uz compinit && compinit -u -D && [[ $_comps[ldrmux] == _ldrmux ]] && print -r -- ldrmux: $_comps[ldrmux]'
 fish -c 'complete -C "ldrmux INF"' | grep '^info'
-zonewright_dir=$(dirname "$(readlink -f /usr/bin/zonewright)")
-ls "$zonewright_dir" "$zonewright_dir/icon"
+[[ $(dirname "$(readlink -f /usr/bin/zonewright)") == "$zonewright_dir" ]] ||
+  { echo "/usr/bin/zonewright does not lead to $zonewright_dir" >&2; exit 1; }
+ls "$zonewright_dir" "$zonewright_dir/icon/"
+# (the installed example: the working directory here is not the user nobody's to read)
+runuser -u nobody -- zonewright --check /usr/share/doc/zonewright/examples/parameter.txt >/dev/null
 [[ $(readlink "$zonewright_dir/config.json") == "$system_config" ]] ||
   { echo "$zonewright_dir/config.json is no link to $system_config" >&2; exit 1; }
 dpkg-query -W -f='${Conffiles}\n' zonewright | grep -Eq "^ $system_config [0-9a-f]{32}\$" ||
@@ -172,7 +247,7 @@ remove_packages
 for package in ldrmux zonewright; do
   [[ " ${installed_before[*]} " == *" $package "* ]] && continue
   if [[ -e /usr/bin/$package || -e /usr/share/man/man1/$package.1.gz || -e $zonewright_dir ||
-        -e $(dirname "$system_config") ]]; then
+        -e /usr/share/zonewright || -e $(dirname "$system_config") ]]; then
     echo "$package left files behind" >&2
     exit 1
   fi

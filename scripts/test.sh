@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds with warnings as errors and runs the whole suite
-# (the window tests under a virtual X server); builds the Debian packages twice, compares them,
-# checks, installs and tries them (scripts/package.sh); runs the suite again, all but the window,
+# (the window tests under a virtual X server); builds the Debian source and binary packages twice
+# under umask 077, compares them, checks them, runs their autopkgtest, installs, upgrades and tries
+# them (scripts/package.sh); runs the suite again, all but the window,
 # built with AddressSanitizer and UndefinedBehaviorSanitizer; cross-builds both programs for
 # Windows, runs ldrmux's command-line cases and zonewright's window tests under Wine, and builds and
-# tries the Windows ZIP package (scripts/test-windows.sh), while every fuzz target runs for half a
+# tries the Windows ZIP and MSI packages (scripts/test-windows.sh), while every fuzz target runs for half a
 # minute (longer runs: scripts/fuzz.sh SECONDS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,8 +48,9 @@ step "build and test"
 run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-step "Debian packages: built twice and compared, checked with lintian, installed and tried, removed"
-scripts/package.sh build-test/tests/zonewright/window/zonewright_gui_tests
+# Under the strictest umask: the packages must come out the same, and work for every user.
+step "Debian packages: source and binary packages built twice (umask 077) and compared, lintian, autopkgtest, installed over the older release, upgraded, purged"
+(umask 077 && scripts/package.sh build-test/tests/zonewright/window/zonewright_gui_tests)
 
 # The file contract's cases once more as an ordinary user, from a copy that user can reach.
 if [ "$(id -u)" = 0 ]; then
@@ -84,7 +86,7 @@ set -m
 scripts/fuzz.sh "${QV_FUZZ_SECONDS:-30}" >"$fuzz_log" 2>&1 &
 fuzz=$!
 set +m
-step "Windows: both programs cross-built, ldrmux's cases and zonewright's window tests under Wine, the ZIP package"
+step "Windows: both programs cross-built, ldrmux's cases and zonewright's window tests under Wine, the ZIP and the MSI, each made twice, the MSI installed and uninstalled"
 scripts/test-windows.sh
 step "fuzz targets: their outcome"
 fuzz_status=0

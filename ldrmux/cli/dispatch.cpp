@@ -36,8 +36,8 @@ std::string quoted_alternatives(const std::vector<std::string>& words) {
 std::optional<command_status> answer_lost_user(const std::string& first, command_io io) {
   if (first.starts_with('-')) return std::nullopt;
   if (qv::equals_ignoring_case(first, "help")) {
-    say(io.err, msg::COMMAND_LIST);
-    return command_status::bad_usage;
+    say(io.out, msg::COMMAND_LIST);  // asked for, like --help: an answer, not a fault
+    return command_status::finished;
   }
   std::vector<const char*> words;
   for (const auto* command : commands) words.push_back(command->word);

@@ -6,6 +6,7 @@
 #include "codes.h"
 #include "messages.h"
 #include "report.h"
+#include "unicode_text.h"
 
 namespace ldr {
 namespace {
@@ -56,8 +57,10 @@ void add_entry_lines(const std::vector<entry_report>& entries, std::vector<std::
   if (entries.empty()) return;
   lines.push_back(format_message("  %-7s %-20s %10s %10s %10s  %s", "kind", "name", "offset", "size", "delay", "enciphered"));
   for (const auto& e : entries) {
-    lines.push_back(format_message("  %-7s %-20s %10u %10u %10u  %s", kind_text(e.kind), escaped(e.name).c_str(),
-                                   e.data_offset, e.data_size, e.data_delay, e.enciphered ? "yes" : "no"));
+    // Names may hold wide characters: the column is padded by what a terminal shows, not by bytes.
+    lines.push_back(format_message("  %-7s %s %10u %10u %10u  %s", kind_text(e.kind),
+                                   qv::padded_to_width(escaped(e.name), 20).c_str(), e.data_offset, e.data_size,
+                                   e.data_delay, e.enciphered ? "yes" : "no"));
   }
 }
 

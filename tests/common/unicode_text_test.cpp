@@ -2,6 +2,7 @@
 // builds run this table and must agree on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -81,5 +82,34 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Decoding, testing::Values(
   decoding_case{"\xF4\x90\x80\x80", std::nullopt, 0},  // past U+10FFFF
   decoding_case{"\xE4\xB9", std::nullopt, 0},          // cut short
   decoding_case{"\xE4\x41\xA0", std::nullopt, 0}));    // a byte that does not continue it
+
+// Terminal columns, as a table of names lines up under its heading.
+struct width_case {
+  std::string text;
+  std::size_t columns;
+};
+
+void PrintTo(const width_case& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
+class DisplayWidth : public testing::TestWithParam<width_case> {};
+
+TEST_P(DisplayWidth, ColumnsAndPadding) {
+  const auto& c = GetParam();
+  EXPECT_EQ(qv::display_width(c.text), c.columns);
+  const auto padded = qv::padded_to_width(c.text, 8);
+  EXPECT_EQ(qv::display_width(padded), std::max<std::size_t>(c.columns, 8));
+  EXPECT_TRUE(padded.starts_with(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DisplayWidth, testing::Values(
+  width_case{"", 0}, width_case{"usbplug", 7}, width_case{"\\x1b", 4},
+  width_case{"\xC3\xA9t\xC3\xA9", 3},                      // é, two bytes each: one column
+  width_case{"\xE5\x90\xAF\xE5\x8A\xA8", 4},             // 启动: two wide ideographs
+  width_case{"\xEF\xBC\xA1", 2},                          // a full-width A
+  width_case{"\xF0\x9F\x98\x80", 2},                      // an emoji
+  width_case{"e\xCC\x81", 1},                              // e and a combining acute accent
+  width_case{"a\xE2\x80\x8B" "b", 2},                         // a zero-width space between
+  width_case{"\xE4\xB9", 2},                               // bytes that are not UTF-8: one each
+  width_case{"FlashBoot-\xE5\xBC\x95\xE5\xAF\xBC.bin", 18}));
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Renders each man page with groff and man, warnings on; any warning fails (both exit 0 on them).
+# Each page needs a NAME line that mandb can index, which is what apropos and whatis search.
 #   check_man_pages.sh PAGE...
 set -uo pipefail
 fail=0
@@ -12,8 +13,11 @@ for page in "$@"; do
   elif [[ ! -s $page ]]; then
     echo "FAIL: $page is empty or missing"
     fail=1
+  elif ! whatis_entry=$(lexgrog "$page"); then
+    echo "FAIL: $page has no NAME line for apropos: $whatis_entry"
+    fail=1
   else
-    echo "ok:   $page"
+    echo "ok:   $whatis_entry"
   fi
 done
 exit $fail

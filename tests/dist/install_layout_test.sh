@@ -41,12 +41,16 @@ check "installed ldrmux starts (finds its module)" \
   sh -c "env -u LD_LIBRARY_PATH '$stage/bin/ldrmux' | grep -q '^ldrmux is a tool'"
 check "the ldrmux man page and completion are installed" \
   test -f "$stage/share/man/man1/ldrmux.1.gz" -a -f "$stage/share/bash-completion/completions/ldrmux"
-# zsh reads a package's completions from one directory and an administrator's from another.
-prefix=$(grep -m1 '^CMAKE_INSTALL_PREFIX:' "$build/CMakeCache.txt" | cut -d= -f2)
-zsh_completions=site-functions
-[[ $prefix == /usr ]] && zsh_completions=vendor-completions
+# zsh reads a package's completions from one directory and an administrator's from another,
+# chosen by the prefix given at install time: here a staging prefix, and /usr under DESTDIR.
+system_stage=$(mktemp -d)
+trap 'rm -rf "$stage" "$system_stage"' EXIT
+DESTDIR=$system_stage cmake --install "$build" --prefix /usr --component ldrmux >/dev/null ||
+  { echo "FAIL: cmake --install --prefix /usr"; exit 1; }
 check "the zsh and fish completions are installed where the shells look for them" \
-  test -f "$stage/share/zsh/$zsh_completions/_ldrmux" -a -f "$stage/share/fish/vendor_completions.d/ldrmux.fish"
+  test -f "$stage/share/zsh/site-functions/_ldrmux" -a -f "$stage/share/fish/vendor_completions.d/ldrmux.fish"
+check "installed for the system, the zsh completion is in vendor-completions" \
+  test -f "$system_stage/usr/share/zsh/vendor-completions/_ldrmux" -a ! -e "$system_stage/usr/share/zsh/site-functions"
 
 if [[ -e $build/zonewright/zonewright ]]; then
   check "bin/zonewright is a relative link into zonewright's directory" \
@@ -55,6 +59,9 @@ if [[ -e $build/zonewright/zonewright ]]; then
               icon/insert_backward.png; do
     check "zonewright's directory holds $file" test -f "$stage/$libdir/zonewright/$file"
   done
+  check "zonewright's pictures lie in share/, reached through a relative link" \
+    test "$(readlink "$stage/$libdir/zonewright/icon")" = "$(realpath -ms --relative-to="/$libdir/zonewright" /share/zonewright/icon)" \
+    -a -f "$stage/share/zonewright/icon/main.ico"
   version=$(grep -m1 '^CMAKE_PROJECT_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
   check "the installed config.json names the package's version ($version)" \
     grep -qF "\"APP_VERSION\": \"v$version\"" "$stage/$libdir/zonewright/config.json"

@@ -14,11 +14,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 # The test program is copied where nobody may run it (the build tree may lie in root's home).
-cp "$tests" "$work/zonewright_gui_tests"
+install -m 755 "$tests" "$work/zonewright_gui_tests"  # (whatever the umask)
 mkdir "$work/data" "$work/home"
 # The leak checker's suppressions may lie where nobody cannot read them: a copy goes along.
 if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]+) ]]; then
-  cp "${BASH_REMATCH[1]}" "$work/lsan.supp"
+  install -m 644 "${BASH_REMATCH[1]}" "$work/lsan.supp"
   export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/$work/lsan.supp}
 fi
 chown nobody "$work/data" "$work/home"
