@@ -1,6 +1,7 @@
 # The Windows package: one ZIP that a user unpacks anywhere and runs from there (`cpack` in a
 # Windows cross-build; see scripts/package-windows.sh). It holds one folder with ldrmux.exe and its
-# module, zonewright.exe with its config.json, the README and the licence. Every program finds what
+# module, zonewright.exe with its config.json, the README for desk users, the licence and the
+# notices of what the programs have built in. Every program finds what
 # it needs beside itself, so the folder can be moved or renamed as a whole.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ldrmux-zonewright)
@@ -12,7 +13,7 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)   # one archive of every component
 
 # Texts a Windows user opens with a double click: .txt names, Windows line ends.
 set(windows_texts ${CMAKE_BINARY_DIR}/windows-texts)
-foreach(text README.md:README.txt dist/copyright:LICENSE.txt)
+foreach(text dist/windows/README.txt:README.txt dist/copyright:LICENSE.txt dist/THIRD-PARTY-NOTICES:THIRD-PARTY-NOTICES.txt)
   string(REPLACE ":" ";" text ${text})
   list(GET text 0 source)
   list(GET text 1 name)

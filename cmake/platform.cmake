@@ -29,6 +29,10 @@ if(WIN32)
   # The C library's reentrant localtime_r and gmtime_r, which MinGW-w64 offers over localtime_s.
   add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 _POSIX_THREAD_SAFE_FUNCTIONS=200112L
                           UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  # The same sources give the same .exe and .dll: no link time in the PE header (the packages'
+  # strip takes SOURCE_DATE_EPOCH's), no build directory in the files.
+  add_link_options(LINKER:--no-insert-timestamp)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=src -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   # ldrmux.exe and qv_mod.dll side by side in the build tree, as a user has them.
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 else()

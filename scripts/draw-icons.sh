@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws zonewright's own pictures into zonewright/resources/icon with ImageMagick:
-#   main.ico  a storage bar cut into coloured partitions (window icon, 16/32/48 pixels)
+#   main.ico  a storage bar cut into coloured partitions (window and program icon, 16 to 256 pixels)
 #   ../hicolor/NxN/apps/zonewright.png  the same picture for the desktop's menus (16 to 256 pixels)
 #   show.png  an open eye (toolbar: show a hidden partition)
 #   hide.png  the same eye struck through (toolbar: hide a partition)
@@ -16,8 +16,9 @@ mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# A 256x256 master of the program's icon, scaled down into the three sizes of the window icon
-# (.ico) and into the sizes of the desktop's icon theme (hicolor, one PNG per size).
+# A 256x256 master of the program's icon, scaled down into the sizes Windows asks an .ico for (small
+# and large icons at every display scale, Explorer's views up to 256 pixels) and into the sizes of
+# the desktop's icon theme (hicolor, one PNG per size).
 convert -size 256x256 xc:none \
   -fill '#2f3b4c' -draw 'roundrectangle 8,56 247,199 32,32' \
   -fill '#e8a33d' -draw 'rectangle 28,76 79,179' \
@@ -27,8 +28,13 @@ convert -size 256x256 xc:none \
   "$work/main.png"
 # No time stamps in the files, so drawing again gives the same bytes.
 png=(-strip -define png:exclude-chunks=date,time)
-for s in 16 32 48; do convert "$work/main.png" -resize ${s}x${s} "${png[@]}" "PNG32:$work/main-$s.png"; done
-convert "$work/main-16.png" "$work/main-32.png" "$work/main-48.png" "$out/main.ico"
+ico_sizes=(16 20 24 32 40 48 64 128 256)
+ico_images=()
+for s in "${ico_sizes[@]}"; do
+  convert "$work/main.png" -resize ${s}x${s} "${png[@]}" "PNG32:$work/main-$s.png"
+  ico_images+=("$work/main-$s.png")
+done
+convert "${ico_images[@]}" "$out/main.ico"
 for s in 16 22 24 32 48 64 128 256; do
   mkdir -p "$hicolor/${s}x${s}/apps"
   convert "$work/main.png" -resize ${s}x${s} "${png[@]}" "PNG32:$hicolor/${s}x${s}/apps/zonewright.png"

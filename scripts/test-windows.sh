@@ -9,7 +9,8 @@
 #      Windows reads before a program runs (version resources, manifests) and the message of a
 #      missing module, in a Wine prefix of their own that is removed afterwards;
 #   4. zonewright's window tests on a virtual X server (scripts/test-windows-window.sh);
-#   5. the ZIP package, unpacked into a fresh Wine prefix and tried (scripts/package-windows.sh).
+#   5. the ZIP and the MSI, each made twice and compared, the ZIP unpacked into a fresh Wine prefix
+#      and tried, the MSI installed there, tried and uninstalled (scripts/package-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-windows
@@ -37,7 +38,7 @@ cmake --install "$build" --strip --prefix "$build/dist" >/dev/null
   # the message when the cipher module beside the program is missing, broken or incomplete.
   echo "-- version resources and manifests; the cipher module missing"
   tests/windows/check-resources.sh "$build/dist/ldrmux.exe" "$build/dist/qv_mod.dll"
-  tests/windows/check-resources.sh --common-controls "$build/dist/zonewright.exe"
+  tests/windows/check-resources.sh --window "$build/dist/zonewright.exe"
   tests/windows/check-module-loading.sh "$build/dist"
 )
 

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Reads the Windows resources back from built programs and DLLs and checks them: the version
 # resource (product, version, description, file name, copyright) of every file, and the manifest of
-# every program (asInvoker, Windows 10 and 11, long paths, UTF-8 code page, and the common controls 6
-# exactly when --common-controls is given); a DLL carries no manifest.
-#   tests/windows/check-resources.sh [--common-controls] FILE...
+# every program (asInvoker, Windows 10 and 11, long paths, UTF-8 code page, and exactly when --window
+# is given the common controls 6 and per-monitor DPI awareness v2); a DLL carries no manifest.
+#   tests/windows/check-resources.sh [--window] FILE...
 # The expected texts come from where the build takes them: the project's version in CMakeLists.txt,
 # the product name and copyright holder in dist/copyright. Needs MinGW-w64's windres and xmllint.
 set -uo pipefail
-common_controls=0
-if [ "${1:-}" = --common-controls ]; then common_controls=1; shift; fi
-[ $# -gt 0 ] || { echo "usage: $0 [--common-controls] FILE..." >&2; exit 2; }
+window=0
+if [ "${1:-}" = --window ]; then window=1; shift; fi
+[ $# -gt 0 ] || { echo "usage: $0 [--window] FILE..." >&2; exit 2; }
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 version=$(sed -nE 's/^project\([A-Za-z_]+ VERSION ([0-9.]+).*/\1/p' "$source_dir/CMakeLists.txt")
@@ -56,10 +56,17 @@ check_manifest() {
     fail "the manifest does not make UTF-8 the code page"
   local controls="//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity' and"
   controls+=" @name='Microsoft.Windows.Common-Controls' and @version='6.0.0.0' and @publicKeyToken='6595b64144ccf1df']"
-  if [ $common_controls -eq 1 ]; then
+  local dpi_aware dpi_awareness
+  dpi_aware=$(setting dpiAware http://schemas.microsoft.com/SMI/2005/WindowsSettings true/pm)
+  dpi_awareness=$(setting dpiAwareness http://schemas.microsoft.com/SMI/2016/WindowsSettings PerMonitorV2)
+  if [ $window -eq 1 ]; then
     has "$manifest" "$controls" || fail "the manifest does not ask for the common controls 6"
+    # dpiAwareness for Windows 10 1607 and later, dpiAware (per monitor) for the systems before.
+    has "$manifest" "$dpi_awareness" || fail "the manifest does not declare per-monitor DPI awareness v2"
+    has "$manifest" "$dpi_aware" || fail "the manifest does not declare per-monitor DPI awareness for older systems"
   else
     has "$manifest" "//*[local-name()='dependency']" && fail "the manifest has a dependency it was not given"
+    has "$manifest" "//*[local-name()='dpiAwareness']" && fail "a program without a window declares DPI awareness"
   fi
 }
 

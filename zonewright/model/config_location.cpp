@@ -33,6 +33,14 @@ std::optional<std::filesystem::path> UserConfigFile(const char* xdg_config_home,
   return *base / "zonewright" / "config.json";
 }
 
+std::optional<std::filesystem::path> UserConfigFileFromAppData(const char* appdata) {
+  const auto base = AbsoluteDirectory(appdata);
+  if (!base) {
+    return std::nullopt;
+  }
+  return *base / "zonewright" / "config.json";
+}
+
 std::filesystem::path ChooseConfigFile(const std::filesystem::path& program_dir,
                                        const std::optional<std::filesystem::path>& user_file) {
   if (user_file) {

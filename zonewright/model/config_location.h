@@ -12,6 +12,10 @@ namespace zonewright {
 // Either argument may be null (the variable is unset).
 std::optional<std::filesystem::path> UserConfigFile(const char* xdg_config_home, const char* home);
 
+// The same on Windows, which sets neither variable: %APPDATA%\zonewright\config.json, in the user's
+// roaming application data. None when APPDATA is null, empty or not an absolute path.
+std::optional<std::filesystem::path> UserConfigFileFromAppData(const char* appdata);
+
 // The file to read: the user's when anything stands at its path (a broken one is then reported,
 // not passed over for the program's), else config.json in the program directory.
 std::filesystem::path ChooseConfigFile(const std::filesystem::path& program_dir,

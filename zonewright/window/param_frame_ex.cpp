@@ -49,7 +49,11 @@ wxString JoinLines(const std::vector<std::string>& lines) {
 
 // The user's own config.json when there is one, else the program's.
 wxString ConfigFileFor(const wxString& program_dir) {
+#ifdef _WIN32
+  const auto user_file = zonewright::UserConfigFileFromAppData(std::getenv("APPDATA"));
+#else
   const auto user_file = zonewright::UserConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+#endif
   return FileNameText(zonewright::ChooseConfigFile(FilePath(program_dir), user_file));
 }
 

@@ -21,7 +21,7 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
  public:
   // `program_dir` holds config.json, icon/main.ico and, as a fallback, the toolbar images. A
   // config.json in the user's configuration directory (zonewright/ under $XDG_CONFIG_HOME or
-  // ~/.config) is read instead of the program's when it exists.
+  // ~/.config; %APPDATA% on Windows) is read instead of the program's when it exists.
   explicit ParamFrameEx(wxWindow* parent, const wxString& program_dir = ProgramDirectory());
 
   // Loads the configuration, picks the language and builds the interface. Returns false when

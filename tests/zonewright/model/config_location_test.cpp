@@ -33,6 +33,15 @@ TEST(ConfigLocationTest, UserFileFollowsTheBaseDirectoryRules) {
   }
 }
 
+TEST(ConfigLocationTest, UserFileOnWindowsIsInTheRoamingApplicationData) {
+  const qv::test::temp_dir dir;  // an absolute path on either system
+  const std::string appdata = dir.path().string();
+  EXPECT_EQ(UserConfigFileFromAppData(appdata.c_str()), dir.path() / "zonewright" / "config.json");
+  EXPECT_EQ(UserConfigFileFromAppData(nullptr), std::nullopt) << "unset";
+  EXPECT_EQ(UserConfigFileFromAppData(""), std::nullopt) << "empty";
+  EXPECT_EQ(UserConfigFileFromAppData("AppData"), std::nullopt) << "relative";
+}
+
 TEST(ConfigLocationTest, UserFileIsChosenWheneverAnythingStandsAtItsPath) {
   const qv::test::temp_dir dir;
   const fs::path program = dir / "program";

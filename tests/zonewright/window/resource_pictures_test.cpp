@@ -53,7 +53,7 @@ TEST_F(FrameTest, ToolPicturesAndTheWindowIconAreTheProgramsOwn) {
     ASSERT_TRUE(drawn.IsOk());
     EXPECT_EQ(DifferentPixels(ToolPicture(frame, tool.item), drawn), 0);
   }
-  EXPECT_EQ(frame.GetIcons().GetIconCount(), 3u) << "window icon in three sizes";
+  EXPECT_EQ(frame.GetIcons().GetIconCount(), 9u) << "window icon in every size of main.ico, 16 to 256 pixels";
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST_F(FrameTest, ToolPicturesComeFromTheWorkingDirectoryElseFromBesideTheProgra
     const wxImage own(wxString((ResourceDir() / "icon" / file).string()), wxBITMAP_TYPE_PNG);
     EXPECT_TRUE(SamePicture(ToolPicture(frame, item), own)) << file;
   }
-  EXPECT_EQ(frame.GetIcons().GetIconCount(), 3u) << "window icon in three sizes";
+  EXPECT_EQ(frame.GetIcons().GetIconCount(), 9u) << "window icon in every size of main.ico, 16 to 256 pixels";
 }
 
 TEST_F(FrameTest, MissingPicturesLeaveEveryToolInPlace) {
