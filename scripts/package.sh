@@ -41,12 +41,19 @@ system_config=/etc/zonewright/config.json
 reproducible_tar() {  # reproducible_tar TAR_ARGS...: a tar of normalised owners, modes and times
   tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=go-w,a+rX "$@"
 }
+source_files() {  # the source tree's files, NUL-separated: git's, or all but build trees and out/
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done
+  else
+    find . -mindepth 1 \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o \
+      \( -type f -o -type l \) -printf '%P\0'
+  fi
+}
 unpack_source() {  # unpack_source DIR: the source tree in DIR/<source>-<version>, the tarball beside
   local dir=$1 tree=$1/$source_name-$upstream_version
   rm -rf "$dir" && mkdir -p "$tree"
-  git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
-    reproducible_tar --null -T - -cf - | tar -xmf - -C "$tree"
+  source_files | reproducible_tar --null -T - -cf - | tar -xmf - -C "$tree"
   (cd "$dir" && reproducible_tar --exclude="$source_name-$upstream_version/debian" \
      -cf - "$source_name-$upstream_version" | gzip -9n >"${source_name}_$upstream_version.orig.tar.gz")
 }
@@ -99,7 +106,7 @@ dpkg-deb --info "$zonewright_deb" conffiles
 
 echo "== lintian on the source and binary packages"
 started=$SECONDS
-lintian --info --fail-on error,warning "$changes"
+lintian --display-info --fail-on error,warning "$changes"
 echo "lintian: $((SECONDS - started)) s"
 
 installed_before=()
