@@ -118,6 +118,14 @@ if [[ $contents != "$expected" ]]; then
   exit 1
 fi
 
+# The texts open in Notepad as they are: every line ends in CR LF.
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+  if grep -q $'[^\r]$\|^$' "$programs/$text"; then
+    echo "$text has lines without Windows line ends" >&2
+    exit 1
+  fi
+done
+
 # Each run: the program's output with Windows line ends made plain, its exit status checked.
 run() {  # run EXPECTED_STATUS PROGRAM ARGS...
   local expected_status=$1 status=0
