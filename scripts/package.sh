@@ -3,7 +3,7 @@
 # zonewright and their -dbgsym packages with dpkg-buildpackage, twice, in two build directories,
 # and requires the same bytes from both builds; checks the .changes with lintian (no error, no
 # warning) and runs the autopkgtest (debian/tests) against the installed packages; installs the
-# packages with dpkg -i over an older release's layout with an edited configuration and tries the
+# packages with dpkg -i over each older release's layout with an edited configuration and tries the
 # installed programs: ldrmux from PATH on the examples, its man page and completions, and
 # zonewright's files, its configuration as a conffile kept across an upgrade. Packages that were
 # not installed before are purged again at the end, and nothing of them may stay behind. The
@@ -139,43 +139,58 @@ fi
 echo "autopkgtest: $((SECONDS - started)) s"
 remove_packages
 
-# An older release (1.32, before the source package) had config.json as a plain file in
-# zonewright's directory and the pictures in a directory of their own there. Its package is this
-# one laid out as it was; an administrator edits its configuration, and the upgrade must carry the
-# edit into the conffile.
+# The older releases (1.32, before the source package) had zonewright's pictures in a directory of
+# their own beside the program; the first ones had config.json there too, as a plain file, the
+# last one had it as the conffile /etc/zonewright/config.json. Their packages are this one laid
+# out as they were. An administrator edits the configuration, and the upgrade must keep the edit
+# in the conffile: the maintainer scripts carry it there from the plain file.
 zonewright_deb=${debs[1]}
 zonewright_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/zonewright
-older_release() {  # older_release DEB: writes the older release's package to DEB
-  local old=$work/zonewright-old
+older_release() {  # older_release plain|conffile DEB: writes that older release's package to DEB
+  local old=$work/zonewright-old-$1
   dpkg-deb -R "$zonewright_deb" "$old"
   sed -i 's/^Version: .*/Version: 1.32/' "$old/DEBIAN/control"
-  rm -f "$old/DEBIAN/conffiles" "$old/DEBIAN/preinst" "$old/DEBIAN/postinst" "$old/DEBIAN/postrm"
-  rm "$old$zonewright_dir/config.json" "$old$zonewright_dir/icon"
-  mv "$old$system_config" "$old$zonewright_dir/config.json"
-  rmdir "$old$(dirname "$system_config")" "$old/etc"
+  rm -f "$old/DEBIAN/preinst" "$old/DEBIAN/postinst" "$old/DEBIAN/postrm"
+  rm "$old$zonewright_dir/icon"
   mv "$old/usr/share/zonewright/icon" "$old$zonewright_dir/icon"
   rmdir "$old/usr/share/zonewright"
+  if [[ $1 == plain ]]; then
+    rm -f "$old/DEBIAN/conffiles" "$old$zonewright_dir/config.json"
+    mv "$old$system_config" "$old$zonewright_dir/config.json"
+    rmdir "$old$(dirname "$system_config")" "$old/etc"
+  fi
   (cd "$old" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z | xargs -0 md5sum) \
     >"$old/DEBIAN/md5sums"
-  dpkg-deb --root-owner-group -b "$old" "$1" >/dev/null
+  dpkg-deb --root-owner-group -b "$old" "$2" >/dev/null
 }
-if [[ " ${installed_before[*]} " == *" zonewright "* ]]; then
-  echo "== install with dpkg -i (zonewright was installed before: no upgrade from the older release)"
-  dpkg -i "${debs[@]}" >/dev/null
-else
-  echo "== install with dpkg -i over the older release, whose configuration an administrator edited"
-  older_release "$work/zonewright_1.32_amd64.deb"
-  dpkg -i "$work/zonewright_1.32_amd64.deb" >/dev/null
-  sed -i 's/"LANGUAGE": "[^"]*"/"LANGUAGE": "cn"/' "$zonewright_dir/config.json"
-  edited=$(cat "$zonewright_dir/config.json")
+upgrade_from_older_release() {  # upgrade_from_older_release plain|conffile
+  local layout=$1 old_config edited
+  old_config=$zonewright_dir/config.json
+  older_release "$layout" "$work/zonewright_1.32-$layout.deb"
+  dpkg -i "$work/zonewright_1.32-$layout.deb" >/dev/null
+  [[ $layout == plain && ! -L $old_config ]] || [[ $layout == conffile && -L $old_config ]] ||
+    { echo "the older release's package ($layout) is not laid out as it was" >&2; exit 1; }
+  sed -i --follow-symlinks 's/"LANGUAGE": "[^"]*"/"LANGUAGE": "cn"/' "$old_config"
+  edited=$(cat "$old_config")
   DEBIAN_FRONTEND=noninteractive dpkg -i "${debs[@]}" </dev/null >/dev/null
   [[ $(cat "$system_config") == "$edited" ]] ||
-    { echo "the upgrade did not carry the edited configuration into $system_config" >&2; exit 1; }
-  cmp "$system_config.dpkg-dist" <(dpkg-deb --fsys-tarfile "$zonewright_deb" | tar -xOf - ".$system_config") ||
-    { echo "the upgrade left not the package's configuration as $system_config.dpkg-dist" >&2; exit 1; }
+    { echo "the upgrade from the $layout configuration did not keep the edit in $system_config" >&2; exit 1; }
   [[ -L $zonewright_dir/icon && $(realpath "$zonewright_dir/icon") == /usr/share/zonewright/icon ]] ||
     { echo "the upgrade did not make $zonewright_dir/icon a link to /usr/share/zonewright/icon" >&2; exit 1; }
-  echo "the upgrade kept the edited configuration in $system_config, the package's beside it"
+  if [[ $layout == plain ]]; then
+    cmp "$system_config.dpkg-dist" <(dpkg-deb --fsys-tarfile "$zonewright_deb" | tar -xOf - ".$system_config") ||
+      { echo "the upgrade left not the package's configuration as $system_config.dpkg-dist" >&2; exit 1; }
+  fi
+  echo "the upgrade from the older release with a $layout configuration kept the edit in $system_config"
+}
+if [[ " ${installed_before[*]} " == *" zonewright "* ]]; then
+  echo "== install with dpkg -i (zonewright was installed before: no upgrade from the older releases)"
+  dpkg -i "${debs[@]}" >/dev/null
+else
+  echo "== install with dpkg -i over each older release, whose configuration an administrator edited"
+  upgrade_from_older_release conffile
+  dpkg --purge zonewright >/dev/null
+  upgrade_from_older_release plain
   # The package's own configuration again, for the window tests below.
   mv "$system_config.dpkg-dist" "$system_config"
 fi
