@@ -49,7 +49,7 @@ run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITH
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 # Under the strictest umask: the packages must come out the same, and work for every user.
-step "Debian packages: source and binary packages built twice (umask 077) and compared, lintian, autopkgtest, installed over the older release, upgraded, purged"
+step "Debian packages: source and binary packages built twice (umask 077) and compared, lintian, autopkgtest, installed over the older releases, upgraded, purged"
 (umask 077 && scripts/package.sh build-test/tests/zonewright/window/zonewright_gui_tests)
 
 # The file contract's cases once more as an ordinary user, from a copy that user can reach.
