@@ -152,9 +152,6 @@ bool EntryGoesOn(const EntryTexts& entry, char next) {
   return !closed && (next == '@' || next == '(');
 }
 
-// The flags at the end of a piece take at most this many bytes ("rolkslc").
-constexpr std::size_t FLAG_WORDS_LENGTH = 7;
-
 // Whether the piece [begin, end) of the list is an entry, decided in constant time wherever the
 // piece's form alone decides it, so that finding the list's end is one scan of the line however
 // many blanks or ";"s a piece holds. Fed every byte of a piece that is no blank, in order.
