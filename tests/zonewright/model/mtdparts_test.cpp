@@ -80,6 +80,9 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
       {"1@2@3(a)", true, "1@2", "3", "a"},
       {"1@2(x)(y)", true, "1", "2(x)", "y"},
       {"1@2(a)b)", true, "1", "2", "a)b"},
+      // A name the kernel reads whole from its first "(", numbers before it: it holds a "(".
+      {"0x800@0x800(a(b)", true, "0x800", "0x800", "a(b"},
+      {"0x800(a(b)", true, "0x800", nullptr, "a(b"},
       {"1@2()", true, "1", "2", ""},
       {"0x800@0x800(uboot", false, "", "", ""},
       {"0x800@0x800(uboot) ", false, "", "", ""},
@@ -93,7 +96,7 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
     ASSERT_EQ(entry.has_value(), c.matches);
     if (!entry) continue;
     EXPECT_EQ(entry->size, c.size);
-    EXPECT_EQ(entry->offset, c.offset);
+    EXPECT_EQ(entry->offset, c.offset ? std::optional<std::string_view>(c.offset) : std::nullopt);
     EXPECT_EQ(entry->name, c.name);
   }
 }
@@ -129,7 +132,7 @@ TEST(EntryPattern, ReadsEveryFormOfTheKernel) {
     const auto entry = MatchEntry(c.piece);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->size, c.size);
-    EXPECT_EQ(entry->offset, c.offset);
+    EXPECT_EQ(entry->offset, c.offset ? std::optional<std::string_view>(c.offset) : std::nullopt);
     EXPECT_EQ(entry->name, c.name);
     EXPECT_EQ(entry->flags, c.flags);
   }
