@@ -296,8 +296,8 @@ std::optional<CmdlineMatch> MatchCmdline(std::string_view line) {
   if (word == std::string_view::npos) return std::nullopt;
   const std::size_t colon = line.find(':', word + 8);
   if (colon == std::string_view::npos) return std::nullopt;
-  // A value in quotes ends at its closing quote.
-  const bool quoted = line.substr(word, colon - word).find('"') != std::string_view::npos;
+  // A value in quotes, or a whole argument in quotes, ends at its closing quote.
+  const bool quoted = (word > 0 && line[word - 1] == '"') || line.substr(word, colon - word).find('"') != std::string_view::npos;
   return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted)};
 }
 
