@@ -1,10 +1,10 @@
 #include "image_report_format.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "codes.h"
 #include "messages.h"
+#include "pack_release_time.h"
 #include "report.h"
 
 namespace ldr {
@@ -29,13 +29,6 @@ std::string chip_line_text(std::int32_t chip) {
   const auto code = static_cast<std::uint32_t>(chip);
   const auto name = chip_name(code);
   return format_message("0x%08x", code) + (name ? " (" + *name + ")" : "");
-}
-
-// The release time's fields need not be a date at all: a header from elsewhere may hold anything.
-bool is_date_and_time(const release_time& t) {
-  namespace chrono = std::chrono;
-  const chrono::year_month_day date{chrono::year{t.year}, chrono::month{t.month}, chrono::day{t.day}};
-  return t.year <= 9999 && date.ok() && t.hour < 24 && t.minute < 60 && t.second < 60;
 }
 
 std::string field(const char* label, const std::string& value) { return format_message("%-16s", label) + value; }
@@ -183,12 +176,6 @@ std::string tag_text(std::uint32_t tag) {
     text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte)) : format_message("\\x%02x", byte);
   }
   return text;
-}
-
-std::optional<std::string> release_time_text(const release_time& t) {
-  if (!is_date_and_time(t)) return std::nullopt;
-  return format_message("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
-                        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
 }
 
 std::vector<std::string> report_lines(const image_report& report) {

@@ -25,8 +25,4 @@ std::string report_json_line(const std::string& loader, const image_report& repo
 // The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.
 std::string tag_text(std::uint32_t tag);
 
-// The release time as ISO 8601 without a zone: 2026-12-15T08:01:35; none when the fields are no
-// date and time of a four-digit year (month 13, February 30, hour 24, ...).
-std::optional<std::string> release_time_text(const release_time& time);
-
 }  // namespace ldr

@@ -59,6 +59,9 @@ inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader ent
 inline constexpr const char* HEAD_TOO_LARGE = "%s does not fit in an id block (sizes and offsets are limited to 65535 sectors)";
 inline constexpr const char* INVALID_SOURCE_DATE_EPOCH =
     "invalid SOURCE_DATE_EPOCH %s, seconds since 1970-01-01 (0 to 253402300799) are needed";
+inline constexpr const char* INVALID_RELEASE_TIME =
+    "invalid release time %s, a date and time as YYYY-MM-DDTHH:MM:SS (0000-01-01T00:00:00 to 9999-12-31T23:59:59) is "
+    "needed";
 inline constexpr const char* INI_EXCEPTION = "read ini exception,%s!";
 
 // unpack

@@ -22,7 +22,7 @@ mkdir out stages
 export LC_ALL=C
 all_files="OTHER.INI job.ini loader.img notes.txt out stages"
 pack_options="--chip --create_head --entry_471 --entry_472 --entry_loader --hash_type --help"
-pack_options+=" --keep_cert --loader_ver --output --rc4_471_off --rc4_off --version"
+pack_options+=" --keep_cert --loader_ver --output --rc4_471_off --rc4_off --release_time --version"
 
 # "COMMAND LINE|EXPECTED": the cursor is at the end of the line (a trailing blank starts a new word).
 cases=(

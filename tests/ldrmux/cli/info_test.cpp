@@ -18,6 +18,7 @@
 #include "image_report.h"
 #include "image_report_format.h"
 #include "messages.h"
+#include "pack_release_time.h"
 #include "report.h"
 
 namespace ldr::test {
