@@ -49,7 +49,7 @@ bool print_report(const std::string& loader, info_form form, std::ostream& out) 
   const image_report report = report_of(loader);
   switch (form) {
     case info_form::text: say(out, joined_lines(loader_lines(loader, report))); break;
-    case info_form::json_object: say(out, report_json(report)); break;
+    case info_form::json_object: say(out, report_json(loader, report)); break;
     case info_form::json_line: say(out, report_json_line(loader, report)); break;
   }
   return report.ok();

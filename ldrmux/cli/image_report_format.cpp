@@ -161,6 +161,14 @@ json report_object(const image_report& report) {
   return object;
 }
 
+// One image or many, a consumer reads one shape: the path first, then the report.
+json loader_report_object(const std::string& loader, const image_report& report) {
+  json object = json::object();
+  object["loader"] = loader;
+  object.update(report_object(report));
+  return object;
+}
+
 // Names come from the image and paths from the user: bytes that are not UTF-8 are shown as U+FFFD
 // rather than refused.
 std::string dump_json(const json& value, int indent) {
@@ -196,15 +204,12 @@ std::vector<std::string> loader_lines(const std::string& loader, const image_rep
   return lines;
 }
 
-std::string report_json(const image_report& report) {
-  return dump_json(report_object(report), 2);
+std::string report_json(const std::string& loader, const image_report& report) {
+  return dump_json(loader_report_object(loader, report), 2);
 }
 
 std::string report_json_line(const std::string& loader, const image_report& report) {
-  json line = json::object();
-  line["loader"] = loader;
-  line.update(report_object(report));
-  return dump_json(line, -1);
+  return dump_json(loader_report_object(loader, report), -1);
 }
 
 }  // namespace ldr

@@ -15,11 +15,11 @@ std::vector<std::string> report_lines(const image_report& report);
 // image a line saying so, then the report's lines.
 std::vector<std::string> loader_lines(const std::string& loader, const image_report& report);
 
-// The report as one JSON object (see the README for its keys), indented, without a final newline.
-std::string report_json(const image_report& report);
+// The report of the image at `loader` as one JSON object (see the README for its keys), its first
+// key "loader" holding the path, indented, without a final newline.
+std::string report_json(const std::string& loader, const image_report& report);
 
-// The report as one line of JSON, without a newline: the object of report_json with a first key
-// "loader" holding the path, for a run over several images (one line each).
+// The same object as one line of JSON, without a newline, for a run over several images (one line each).
 std::string report_json_line(const std::string& loader, const image_report& report);
 
 // The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.

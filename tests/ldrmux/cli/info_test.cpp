@@ -70,6 +70,10 @@ class Info : public ::testing::Test {
     EXPECT_EQ(text.status, as_json.status);
     EXPECT_EQ(text.err, "");
     info_run result{as_json.status, json::parse(as_json.out), text.lines()};
+    // The path leads the object, as in a run over several images; the report follows.
+    EXPECT_EQ(result.report.begin().key(), "loader");
+    EXPECT_EQ(result.report["loader"], image.string());
+    result.report.erase("loader");
     EXPECT_EQ(keys_of(result.report), JSON_KEYS);
     return result;
   }
@@ -322,7 +326,6 @@ TEST_F(Info, ManyImagesAreEachDescribedAsAloneAndCounted) {
     EXPECT_EQ(keys_of(line), line_keys);
     EXPECT_EQ(line["loader"], loaders[i].string());
     EXPECT_EQ(line["problems"].empty(), passes[i]);
-    line.erase("loader");
     EXPECT_EQ(line, json::parse(run({"info", "--loader", loaders[i].string(), "--json"}).out));
   }
 
@@ -469,7 +472,9 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
     SCOPED_TRACE(c.name);
     const auto as_json = run({"info", "--loader", c.path.string(), "--json"});
     EXPECT_EQ(as_json.status, command_status::failed);
-    const json r = json::parse(as_json.out);
+    json r = json::parse(as_json.out);
+    EXPECT_EQ(r["loader"], c.path.string());
+    r.erase("loader");
     EXPECT_EQ(keys_of(r), JSON_KEYS);
     EXPECT_EQ(r["problems"], json::array({c.problem}));
     EXPECT_EQ(r["tag"], nullptr);
