@@ -1,6 +1,8 @@
 #include "image_report_format.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "codes.h"
 #include "messages.h"
@@ -44,13 +46,24 @@ void add_header_lines(const loader_header& h, std::vector<std::string>& lines) {
   lines.push_back(field("sign flag", format_message("0x%02x", h.sign_flag)));
 }
 
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const auto byte : bytes) text += format_message("%02x", unsigned{byte});
+  return text;
+}
+
+// With the stages' digests (info --digests) each entry line ends with its stage's SHA-256.
 void add_entry_lines(const std::vector<entry_report>& entries, std::vector<std::string>& lines) {
   lines.push_back(field("entries", std::to_string(entries.size())));
   if (entries.empty()) return;
-  lines.push_back(format_message("  %-7s %-20s %10s %10s %10s  %s", "kind", "name", "offset", "size", "delay", "enciphered"));
+  const bool digests = std::any_of(entries.begin(), entries.end(), [](const entry_report& e) { return e.sha256.has_value(); });
+  const char* row = digests ? "  %-7s %-20s %10s %10s %10s  %-10s  %s" : "  %-7s %-20s %10s %10s %10s  %s%s";
+  lines.push_back(format_message(row, "kind", "name", "offset", "size", "delay", "enciphered", digests ? "sha256" : ""));
   for (const auto& e : entries) {
-    lines.push_back(format_message("  %-7s %-20s %10u %10u %10u  %s", kind_text(e.kind), escaped(e.name).c_str(),
-                                   e.data_offset, e.data_size, e.data_delay, e.enciphered ? "yes" : "no"));
+    const std::string digest = e.sha256 ? hex_text(*e.sha256) : digests ? "none" : "";
+    lines.push_back(format_message(row, kind_text(e.kind), escaped(e.name).c_str(), std::to_string(e.data_offset).c_str(),
+                                   std::to_string(e.data_size).c_str(), std::to_string(e.data_delay).c_str(),
+                                   e.enciphered ? "yes" : "no", digest.c_str()));
   }
 }
 
@@ -129,12 +142,11 @@ void add_contents_json(const image_report& report, json& object) {
   }
   object["entries"] = json::array();
   for (const auto& e : report.entries) {
-    object["entries"].push_back({{"kind", kind_text(e.kind)},
-                                 {"name", e.name},
-                                 {"data_offset", e.data_offset},
-                                 {"data_size", e.data_size},
-                                 {"data_delay", e.data_delay},
-                                 {"enciphered", e.enciphered}});
+    json entry = {{"kind", kind_text(e.kind)},     {"name", e.name},
+                  {"data_offset", e.data_offset},  {"data_size", e.data_size},
+                  {"data_delay", e.data_delay},    {"enciphered", e.enciphered}};
+    if (e.sha256) entry["sha256"] = hex_text(*e.sha256);
+    object["entries"].push_back(std::move(entry));
   }
   const auto& checksum = report.checksum;
   object["checksum"] = {{"stored", checksum.stored ? json(hex32(*checksum.stored)) : json(nullptr)},
