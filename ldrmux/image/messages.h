@@ -74,6 +74,36 @@ inline constexpr const char* STAGES_OVERLAP = "stages %s and %s overlap in the l
 inline constexpr const char* NAME_CLASH = "stages %s are all unpacked to %s; the last one is kept";
 inline constexpr const char* UNPACK_OK = "unpack loader ok.";
 
+// unpack --repack_job: the job that packs the unpacked files again, and why it cannot give the same bytes
+inline constexpr const char* REPACK_IDENTICAL = "repack job %s: identical";
+inline constexpr const char* REPACK_NOT_IDENTICAL = "repack job %s: not identical: %s";
+inline constexpr const char* REPACK_JOB_COMMENT =
+    "# ldrmux repack job of %s (crc32 0x%08x); an older ldrmux ignores RELEASE_TIME";
+inline constexpr const char* REPACK_JOB_NOT_INI = "repack job %s must end with .ini, which ldrmux takes for a job file";
+inline constexpr const char* REPACK_JOB_IS_LOADER = "repack job %s is the loader itself";
+inline constexpr const char* REPACK_FORMAT_VERSION = "format version 0x%08x, which pack never writes";
+inline constexpr const char* REPACK_ENTRY_TABLE = "entry tables not right after the header in pack's order";
+inline constexpr const char* REPACK_STAGE_SIZE = "stage %s is %u bytes, not a multiple of 2048";
+inline constexpr const char* REPACK_GAP = "a gap of %llu bytes before stage %s";
+inline constexpr const char* REPACK_ORDER = "stages not in pack's order: %s does not follow the stage before it";
+inline constexpr const char* REPACK_TRAILING = "%llu bytes after the last stage";
+inline constexpr const char* REPACK_SKIPPED = "stage %s is not unpacked (no safe file name)";
+inline constexpr const char* REPACK_NAME_STORED = "stage name %s is stored as pack never stores a name";
+inline constexpr const char* REPACK_NAME_POINT = "stage name %s holds a \".\", where pack ends a name";
+inline constexpr const char* REPACK_LOADER_NAME = "loader stage %zu is named %s, pack names it %s";
+inline constexpr const char* REPACK_TOO_MANY_LOADERS = "%zu loader stages, pack writes at most 3";
+inline constexpr const char* REPACK_CLASH = "stages %s are unpacked to one file %s";
+inline constexpr const char* REPACK_CHIP = "chip code 0x%08x, which no chip name gives";
+inline constexpr const char* REPACK_RELEASE_TIME = "release time fields that are no date and time";
+inline constexpr const char* REPACK_RC4_FLAG = "%s %u, pack writes 0 or 1";
+inline constexpr const char* REPACK_SIGN_FLAG = "sign_flag 0x%02x, pack writes 0x%02x for these stages";
+inline constexpr const char* REPACK_BOOT_TAG = "tag \"BOOT\" with three loader stages, for which pack chooses \"LDR \"";
+inline constexpr const char* REPACK_LDR_TAG =
+    "tag \"LDR \" with fewer than three loader stages and no ID blocks pack would create, a tag pack would not choose";
+inline constexpr const char* REPACK_HEAD_OVER_STAGE = "pack would write its ID block %s over a stage file";
+inline constexpr const char* REPACK_UNWRITABLE = "%s cannot be written into a job file as it is";
+inline constexpr const char* REPACK_DIFFERS = "the rebuilt image differs from byte %llu";
+
 // info
 inline constexpr const char* INFO_OK = "loader ok.";
 inline constexpr const char* INFO_PROBLEMS = "loader has %zu problem%s.";
