@@ -58,6 +58,12 @@ void check_placement(const image_layout& layout, std::uint64_t image_size, first
       expected.loader_offset != h.loader_offset) {
     reason.note(msg::REPACK_ENTRY_TABLE);
   }
+  // Stages stored out of table order leave gaps wherever they are: the order is named first.
+  for (std::size_t i = 1; i < layout.entries.size(); ++i) {
+    if (layout.entries[i].entry.data_offset < layout.entries[i - 1].entry.data_offset) {
+      reason.note(format_message(msg::REPACK_ORDER, escaped(decode_name(layout.entries[i].entry.name)).c_str()));
+    }
+  }
   std::uint64_t next = HEAD_SIZE + ENTRY_SIZE * layout.entries.size();
   const std::uint64_t body = image_size - CRC_SIZE;
   for (const auto& located : layout.entries) {
