@@ -17,7 +17,7 @@ function __ldrmux_options --argument-names command
         case del_cert
             echo --loader:file --help:flag
         case info
-            echo --loader:files --json:flag --digests:flag --help:flag
+            echo --loader:files --json:flag --digests:flag --compare:flag --help:flag
     end
 end
 

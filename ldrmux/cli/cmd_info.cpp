@@ -1,10 +1,12 @@
 // ldrmux info: describes loader images and checks each whole, writing nothing. Made for scripts:
 // its status says whether every image passed every check. Over many images each is described and
 // printed before the next is read, so that memory does not grow with their number, and one that
-// cannot be read fails alone.
+// cannot be read fails alone. With --compare it compares two images instead, stage by stage.
 #include "command.h"
 #include "command_checks.h"
+#include "compare_format.h"
 #include "file_io.h"
+#include "image_compare.h"
 #include "image_report.h"
 #include "image_report_format.h"
 #include "messages.h"
@@ -18,6 +20,7 @@ constexpr option_def info_options[] = {
     {"loader", arity::one_or_more, "qv loaders to describe and check"},
     {"json", arity::flag, "print JSON instead of text: one object, or one line per loader"},
     {"digests", arity::flag, "give each entry the SHA-256 of its stage as unpack writes it"},
+    {"compare", arity::flag, "compare two loaders: header fields that differ and each stage's content"},
 };
 constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader", false, info_options};
 
@@ -77,12 +80,30 @@ std::size_t print_reports(const std::vector<std::string>& loaders, bool json, re
   return failed;
 }
 
+// Two images compared: their status says whether every stage has the same content in both.
+command_status print_comparison(const std::string& first, const std::string& second, bool json, std::ostream& out) {
+  const auto compared = [&]() -> result<image_comparison> {
+    QV_TRY(check_loader(first, loader_use::read));
+    QV_TRY(check_loader(second, loader_use::read));
+    const auto a = QV_TRY(qv::input_file::open(path_from_utf8(first)));
+    const auto b = QV_TRY(qv::input_file::open(path_from_utf8(second)));
+    return compare_images(file_image(a), file_image(b));
+  }();
+  say(out, json ? comparison_json(first, second, compared) : joined_lines(comparison_lines(first, second, compared)));
+  return compared && compared->same_content() ? command_status::finished : command_status::failed;
+}
+
 command_status run_info(command_args args, command_io io) {
   auto options = parse_options(info_parser, args, io);
   if (!options) return options.error();
   if (!options->has("loader")) return usage_error(info_parser, io, msg::INFO_LOADER_MISSING);
   const auto loaders = options->values("loader");
   const bool json = options->has("json");
+  if (options->has("compare")) {
+    if (loaders.size() != 2) return usage_error(info_parser, io, msg::COMPARE_NEEDS_TWO);
+    if (options->has("digests")) return usage_error(info_parser, io, msg::COMPARE_NOT_WITH_DIGESTS);
+    return print_comparison(loaders[0], loaders[1], json, io.out);
+  }
   const report_request request{options->has("digests")};
   const bool passed = loaders.size() == 1
                           ? print_report(loaders.front(), json ? info_form::json_object : info_form::text, request, io.out)

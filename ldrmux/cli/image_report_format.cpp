@@ -14,15 +14,6 @@ namespace {
 
 using json = nlohmann::ordered_json;  // keys in the documented order
 
-const char* kind_text(stage_kind kind) {
-  switch (kind) {
-    case stage_kind::k471: return "471";
-    case stage_kind::k472: return "472";
-    case stage_kind::loader: return "loader";
-  }
-  return "";
-}
-
 const char* digest_text(digest_kind kind) { return kind == digest_kind::sha512 ? "sha512" : "sha256"; }
 
 std::string hex32(std::uint32_t value) { return format_message("%08x", value); }
@@ -188,6 +179,15 @@ std::string dump_json(const json& value, int indent) {
 }
 
 }  // namespace
+
+const char* kind_text(stage_kind kind) {
+  switch (kind) {
+    case stage_kind::k471: return "471";
+    case stage_kind::k472: return "472";
+    case stage_kind::loader: return "loader";
+  }
+  return "";
+}
 
 std::string tag_text(std::uint32_t tag) {
   std::string text;

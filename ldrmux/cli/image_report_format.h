@@ -22,6 +22,9 @@ std::string report_json(const std::string& loader, const image_report& report);
 // The same object as one line of JSON, without a newline, for a run over several images (one line each).
 std::string report_json_line(const std::string& loader, const image_report& report);
 
+// A stage kind as reports name it: "471", "472", "loader".
+const char* kind_text(stage_kind kind);
+
 // The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.
 std::string tag_text(std::uint32_t tag);
 

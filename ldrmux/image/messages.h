@@ -120,6 +120,18 @@ inline constexpr const char* IDB_SIZE_MISMATCH = "id block %s: %s is %u sectors,
 inline constexpr const char* IDB_STAGE_UNREADABLE = "id block %s: %s reaches past the end of the loader";
 inline constexpr const char* IDB_DIGEST_MISMATCH = "id block %s: digest of %s does not match";
 inline constexpr const char* IDB_DIGEST_FAILED = "id block %s: error:%s";
+// info --compare
+inline constexpr const char* COMPARE_NEEDS_TWO = "argument --compare: needs exactly two loaders";
+inline constexpr const char* COMPARE_NOT_WITH_DIGESTS = "argument --compare: not allowed with argument --digests";
+inline constexpr const char* COMPARE_HEADER = "header %s: %s -> %s";
+inline constexpr const char* COMPARE_STAGE = "stage %s %s: %s";
+inline constexpr const char* COMPARE_STAGE_SAME = "same";
+inline constexpr const char* COMPARE_STAGE_STORED = "stored differently, same content";
+inline constexpr const char* COMPARE_STAGE_CONTENT = "content differs at byte %llu";
+inline constexpr const char* COMPARE_STAGE_ADDED = "added";
+inline constexpr const char* COMPARE_STAGE_REMOVED = "removed";
+inline constexpr const char* COMPARE_SAME = "loaders have the same content.";
+inline constexpr const char* COMPARE_DIFFERENT = "loaders differ in content.";
 
 // change_ver
 inline constexpr const char* CHANGE_VER_START = "changing loader version start...";
