@@ -134,13 +134,31 @@ kind_lists lists_of(const unpack_plan& plan) {
   return lists;
 }
 
-// An image tagged "LDR " with fewer than three loader stages is one that pack gave created ID
-// blocks: UsbHead first among the 471 stages, FlashHead (named FlashBoot, second of two loader
-// stages) after the one loader stage it describes. The job then creates them again, with the
-// certificate room and digest kind the UsbHead block records.
+// The blocks pack would create from the stages they describe, when they are the ones stored.
+bool are_created_heads(const kind_lists& lists, std::span<const byte_vector> contents, bool keep_cert, digest_kind kind) {
+  const std::size_t described_loaders = std::min<std::size_t>(2, lists.loader.size() - 1);
+  std::vector<std::span<const std::uint8_t>> usb_images{contents[lists.k471[1]]};
+  if (!lists.k472.empty()) usb_images.emplace_back(contents[lists.k472.front()]);
+  std::vector<std::span<const std::uint8_t>> flash_images;
+  for (std::size_t n = 0; n < described_loaders; ++n) flash_images.emplace_back(contents[lists.loader[n]]);
+  for (const auto& [images, stored] : {std::pair{usb_images, &contents[lists.k471.front()]},
+                                       std::pair{flash_images, &contents[lists.loader.back()]}}) {
+    std::vector<std::uint64_t> sizes;
+    for (const auto& image : images) sizes.push_back(image.size());
+    if (first_image_too_large(sizes, keep_cert)) return false;
+    std::vector<std::string> errors;
+    if (build_new_idb(images, keep_cert, kind, errors) != *stored || !errors.empty()) return false;
+  }
+  return true;
+}
+
+// An image whose first 471 stage is UsbHead and whose last loader stage (FlashBoot of two, or
+// FlashHead of three) holds an ID block may carry the blocks pack creates: when building them from
+// the stages they describe, with the certificate room and digest kind the UsbHead block records,
+// gives the same bytes, the job creates them again (so that a stage swapped in gets its digests).
 bool use_created_heads(const kind_lists& lists, const unpack_plan& plan, std::span<const byte_vector> contents,
                        pack_job& job) {
-  if (lists.loader.size() != 2 || lists.k471.size() < 2) return false;
+  if (lists.loader.size() < 2 || lists.loader.size() > MAX_LOADER_STAGES || lists.k471.size() < 2) return false;
   const std::size_t usb = lists.k471.front(), flash = lists.loader.back();
   if (plan.files[usb].stage_name != USB_HEAD_NAME || !holds_id_block(contents[usb]) || !holds_id_block(contents[flash])) {
     return false;
@@ -148,9 +166,10 @@ bool use_created_heads(const kind_lists& lists, const unpack_plan& plan, std::sp
   const idb_contents block = decode_idb(std::span<const std::uint8_t, IDB_SIZE>(contents[usb].data(), IDB_SIZE));
   const auto kind = digest_kind_from_code(block.kind_code);
   if (!kind || *kind == digest_kind::none) return false;
-  const auto first_record = get_le<std::uint32_t>(contents[usb], IDB_RECORDS_OFFSET);
+  const bool keep_cert = (get_le<std::uint32_t>(contents[usb], IDB_RECORDS_OFFSET) & 0xFFFF) == HEAD_SECTORS_WITH_CERT;
+  if (!are_created_heads(lists, contents, keep_cert, *kind)) return false;
   job.need_create_head = true;
-  job.keep_sec_cert = (first_record & 0xFFFF) == HEAD_SECTORS_WITH_CERT;
+  job.keep_sec_cert = keep_cert;
   job.hash_type = *kind == digest_kind::sha512 ? "sha512" : "sha256";
   job.in_entry471.erase(job.in_entry471.begin());
   job.in_loader_entry.pop_back();
@@ -234,14 +253,14 @@ repack_plan plan_repack(const image_layout& layout, const unpack_plan& plan, std
   const bool three_loaders = lists.loader.size() > 2;
   if (h.tag == BOOT_TAG && three_loaders) reason.note(msg::REPACK_BOOT_TAG);
   std::vector<std::string> taken = job_paths(job);
-  if (h.tag == LDR_TAG && !three_loaders) {
+  if (h.tag == LDR_TAG) {
     if (use_created_heads(lists, plan, contents, job)) {
       const auto heads = plan_heads(job).paths;
       for (const auto& head : {heads.usb_head, heads.flash_head}) {
         if (is_taken(head, job_paths(job))) reason.note(format_message(msg::REPACK_HEAD_OVER_STAGE, escaped(head).c_str()));
         taken.push_back(head);
       }
-    } else {
+    } else if (!three_loaders) {
       reason.note(msg::REPACK_LDR_TAG);
     }
   }

@@ -10,17 +10,10 @@ set -uo pipefail
 
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND..." >&2; exit 2; }
 cases_dir=$(cd "$(dirname "$0")" && pwd)
-runner=()
-for word in "$@"; do
-  if [ -e "$word" ]; then runner+=("$(cd "$(dirname "$word")" && pwd)/$(basename "$word")"); else runner+=("$word"); fi
-done
-export SOURCE_DATE_EPOCH=1700000000 TZ=UTC LC_ALL=C.UTF-8
-bin_dir=$(mktemp -d)
+. "$cases_dir/program-under-test.sh"
+program_under_test "$@"
 work=$(mktemp -d)
-trap 'rm -rf "$bin_dir" "$work"' EXIT
-printf '#!/usr/bin/env bash\nexec timeout 60 %s "$@"\n' "$(printf '%q ' "${runner[@]}")" >"$bin_dir/ldrmux"
-chmod +x "$bin_dir/ldrmux"
-export PATH="$bin_dir:$PATH"
+trap 'rm -rf "$program_dir" "$work"' EXIT
 export CLI_CASES=$cases_dir
 
 failures=0

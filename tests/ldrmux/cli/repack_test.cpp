@@ -147,7 +147,7 @@ TEST_F(Repack, RelativePathsAndPercentSignsPackFromTheSameWorkingDirectory) {
   const auto text = read_bytes(dir / "100%" / "job.ini");
   const std::string job_text(text.begin(), text.end());
   EXPECT_TRUE(job_text.starts_with("# ldrmux repack job of loader.img (crc32 0x")) << job_text;
-  EXPECT_NE(job_text.find("\nPath2 = 100%%/ddr.bin\n"), std::string::npos) << job_text;
+  EXPECT_NE(job_text.find("\nPath1 = 100%%/ddr.bin\n"), std::string::npos) << job_text;
   EXPECT_NE(job_text.find("\nPATH = 100%%/loader.img\n"), std::string::npos) << job_text;
   ASSERT_EQ(run({"100%/job.ini"}).status, command_status::finished);
   EXPECT_EQ(read_bytes(dir / "100%" / "loader.img"), read_bytes(image));
@@ -171,6 +171,32 @@ TEST_F(Repack, TheJobNamesTheStagesAndTheHeaderAsAJobFileDoes) {
                 "[LOADER_OPTION]\nNUM = 1\nFlashData = out/FlashData.bin\n[OUTPUT]\nPATH = out/loader.img\n"
                 "[FLAG]\nRC4_OFF = 0\n471_RC4_OFF = 1\n"
                 "[SYSTEM]\nNEWIDB = yes\nKEEPCERT = yes\nHASHTYPE = sha512\nRELEASE_TIME = 2026-12-18T07:30:05\n");
+}
+
+// ID blocks pack created are created again by the job, so that a stage swapped in before the
+// pack gets its digests; blocks that a pack of the stages would not give are kept as stages.
+TEST_F(Repack, CreatedIdBlocksAreCreatedAgainAndOthersKept) {
+  const std::vector<std::string> three_loaders{"--entry_471", at("ddr.bin"), "--entry_loader", at("data.bin"),
+                                               at("boot.bin"), "--create_head"};
+  pack(three_loaders);
+  ASSERT_EQ(unpack_with_job().lines().end()[-2], identical());
+  const auto text = read_bytes(job);
+  EXPECT_NE(std::string(text.begin(), text.end()).find("\nNEWIDB = yes\n"), std::string::npos);
+  write_bytes(out / "FlashBoot.bin", pattern(4096, 9));  // a new FlashBoot from the vendor
+  ASSERT_EQ(run({job.string()}).status, command_status::finished);
+  const auto checked = run({"info", "--loader", (out / "loader.img").string()});
+  EXPECT_EQ(checked.lines().back(), msg::INFO_OK) << checked.out;
+
+  // After ins_cert the FlashHead stage holds more than a created block: it is packed as a stage.
+  fs::remove_all(out);
+  fs::create_directory(out);
+  pack(three_loaders);
+  ASSERT_EQ(run({"ins_cert", "--loader", image.string(), "--cert", at("cert.bin")}).status, command_status::finished);
+  ASSERT_EQ(unpack_with_job().lines().end()[-2], identical());
+  const auto kept = read_bytes(job);
+  const std::string kept_text(kept.begin(), kept.end());
+  EXPECT_NE(kept_text.find("\nNEWIDB = no\n"), std::string::npos);
+  EXPECT_NE(kept_text.find("\nFlashHead = " + (out / "FlashHead.bin").string() + "\n"), std::string::npos);
 }
 
 // Unpacked into the image's own directory, the job's output takes another name than the image's.
