@@ -57,7 +57,8 @@ result<unpack_request> read_request(const parsed_options& options) {
 // Writes the job that packs the unpacked files again, then packs it in memory: "repack job JOB:
 // identical", or a failure "repack job JOB: not identical: REASON" with the job written all the same.
 result<void> write_repack_job(const image_reader& source, const unpack_plan& plan, const unpack_place& place,
-                              const std::string& job_path, const line_sink& say) {
+                              const line_sink& say) {
+  const std::string& job_path = place.job;
   const auto contents = QV_TRY_IN(checking_step(place.loader), unpacked_contents(source, plan));
   const auto layout = QV_TRY_IN(checking_step(place.loader), decode_layout(source));
   const auto repack = plan_repack(layout, plan, contents, source.size(), place);
@@ -91,7 +92,7 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack_before_checksum(source, HOST_NAME_RULES));
   QV_TRY(write_unpacked(source, plan, checking_step(loader), {dir, say, warn}));
   if (!repack_job) return {};
-  return write_repack_job(source, plan, {loader, output}, *repack_job, say);
+  return write_repack_job(source, plan, {loader, output, *repack_job}, say);
 }
 
 constexpr file_command unpack_shape{"unpack", unpack_parser, msg::UNPACK_START, unpack, msg::UNPACK_OK};

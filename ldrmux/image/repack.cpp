@@ -182,8 +182,8 @@ bool is_taken(const std::string& path, const std::vector<std::string>& taken) {
   return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) { return key(other) == key(path); });
 }
 
-// The image's file name in the output directory, unless that is the image itself or a file the
-// job reads or writes: then ".repacked" is added until it is none of them.
+// The image's file name in the output directory, unless that is the image itself or one of the
+// files `taken`: then ".repacked" is added until it is none of them.
 std::string output_path(const unpack_place& place, const std::vector<std::string>& taken) {
   std::string path = place.output_dir + utf8_from_path(path_from_utf8(place.loader).filename());
   while (is_taken(path, taken) || qv::same_file(path_from_utf8(path), path_from_utf8(place.loader))) path += ".repacked";
@@ -253,6 +253,7 @@ repack_plan plan_repack(const image_layout& layout, const unpack_plan& plan, std
   const bool three_loaders = lists.loader.size() > 2;
   if (h.tag == BOOT_TAG && three_loaders) reason.note(msg::REPACK_BOOT_TAG);
   std::vector<std::string> taken = job_paths(job);
+  taken.push_back(place.job);
   if (h.tag == LDR_TAG) {
     if (use_created_heads(lists, plan, contents, job)) {
       const auto heads = plan_heads(job).paths;

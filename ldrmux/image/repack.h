@@ -27,13 +27,14 @@ result<std::string> repack_job_comment(const image_reader& image, const std::str
 struct unpack_place {
   std::string loader;      // the image, as given
   std::string output_dir;  // as unpack prints it, its separator appended
+  std::string job;         // the repack job, as given
 };
 
 struct repack_plan {
   // The job of the unpacked files: stage paths as unpack wrote them, the image's chip, version,
   // cipher flags and release time (when it is a date and time), ID blocks as stages or, where pack
   // made them, through need_create_head; the output beside them under the image's file name
-  // (another name where that is the image itself or a stage file).
+  // (another name where that is the image itself, the job, or a file the job reads or creates).
   pack_job job;
   // The first thing found that keeps a pack of `job` from giving the image's bytes.
   std::optional<std::string> reason;

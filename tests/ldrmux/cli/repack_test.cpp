@@ -210,6 +210,15 @@ TEST_F(Repack, TheJobNeverPacksOverTheImageItRead) {
   ASSERT_EQ(run({job_here.string()}).status, command_status::finished);
   EXPECT_EQ(read_bytes(image), original);
   EXPECT_EQ(read_bytes(dir / "loader.img.repacked"), original);
+
+  // Nor over the job: an image named like it gets another name.
+  fs::copy_file(image, dir / "x.ini");
+  const fs::path job_alike = out / "x.ini";
+  const auto alike = run({"unpack", "--loader", (dir / "x.ini").string(), "--output", out.string(), "--repack_job",
+                          job_alike.string()});
+  EXPECT_EQ(alike.status, command_status::finished) << alike.out;
+  ASSERT_EQ(run({job_alike.string()}).status, command_status::finished);
+  EXPECT_EQ(read_bytes(out / "x.ini.repacked"), original);
 }
 
 // A job that ldrmux would not take for a job file, or that would replace the image, is refused
