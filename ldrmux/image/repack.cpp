@@ -197,6 +197,24 @@ std::vector<std::string> job_paths(const pack_job& job) {
   return paths;
 }
 
+// The job's texts and flags from the header: the chip name and version text that give its codes,
+// its release time as written, its cipher flags.
+pack_job job_of_header(const loader_header& h, first_reason& reason) {
+  pack_job job;
+  job.input_from_ini = true;
+  const auto chip = chip_text(static_cast<std::uint32_t>(h.chip));
+  if (!chip) reason.note(format_message(msg::REPACK_CHIP, static_cast<std::uint32_t>(h.chip)));
+  job.in_chip_str = chip.value_or(format_message("0x%08x", static_cast<std::uint32_t>(h.chip)));
+  job.in_verion_str = loader_version_text(h.version);
+  job.in_release_time = release_time_text(h.release);
+  if (!job.in_release_time) reason.note(msg::REPACK_RELEASE_TIME);
+  if (h.rc4_flag > 1) reason.note(format_message(msg::REPACK_RC4_FLAG, "rc4_flag", unsigned{h.rc4_flag}));
+  if (h.rc4_471_flag > 1) reason.note(format_message(msg::REPACK_RC4_FLAG, "rc4_471_flag", unsigned{h.rc4_471_flag}));
+  job.in_rc4_flag = h.rc4_flag == 0 ? 0 : 1;
+  job.in_471_rc4 = h.rc4_471_flag == 0 ? 0 : 1;
+  return job;
+}
+
 }  // namespace
 
 result<std::vector<byte_vector>> unpacked_contents(const image_reader& image, const unpack_plan& plan) {
@@ -225,19 +243,7 @@ repack_plan plan_repack(const image_layout& layout, const unpack_plan& plan, std
   check_placement(layout, image_size, reason);
   check_names(layout, plan, reason);
 
-  pack_job job;
-  job.input_from_ini = true;
-  const auto chip = chip_text(static_cast<std::uint32_t>(h.chip));
-  if (!chip) reason.note(format_message(msg::REPACK_CHIP, static_cast<std::uint32_t>(h.chip)));
-  job.in_chip_str = chip.value_or(format_message("0x%08x", static_cast<std::uint32_t>(h.chip)));
-  job.in_verion_str = loader_version_text(h.version);
-  job.in_release_time = release_time_text(h.release);
-  if (!job.in_release_time) reason.note(msg::REPACK_RELEASE_TIME);
-  if (h.rc4_flag > 1) reason.note(format_message(msg::REPACK_RC4_FLAG, "rc4_flag", unsigned{h.rc4_flag}));
-  if (h.rc4_471_flag > 1) reason.note(format_message(msg::REPACK_RC4_FLAG, "rc4_471_flag", unsigned{h.rc4_471_flag}));
-  job.in_rc4_flag = h.rc4_flag == 0 ? 0 : 1;
-  job.in_471_rc4 = h.rc4_471_flag == 0 ? 0 : 1;
-
+  pack_job job = job_of_header(h, reason);
   const kind_lists lists = lists_of(plan);
   for (const auto i : lists.k471) job.in_entry471.push_back(path_of(plan.files[i], place.output_dir));
   for (const auto i : lists.k472) job.in_entry472.push_back(path_of(plan.files[i], place.output_dir));
@@ -277,58 +283,58 @@ job_files repack_files(const unpack_plan& plan, std::span<const byte_vector> con
   return files;
 }
 
-result<byte_vector> pack_in_memory(const pack_job& given, const job_files& files) {
-  job_files heads_made;
-  const auto content_of = [&](const std::string& path) -> result<const byte_vector*> {
-    for (const job_files* source : {static_cast<const job_files*>(&heads_made), &files}) {
+namespace {
+
+// The files of a pack in memory: those given, and the ID blocks it creates.
+class memory_files {
+ public:
+  explicit memory_files(const job_files& given) : given_(given) {}
+  result<const byte_vector*> find(const std::string& path) const {
+    for (const job_files* source : {&made_, &given_}) {
       if (const auto found = source->find(path); found != source->end()) return &found->second;
     }
     return fail(format_message(msg::NOT_EXISTED, escaped(path).c_str()));
-  };
-  const auto make_head = [&](const std::vector<std::string>& images, const pack_job& job) -> result<byte_vector> {
-    std::vector<std::span<const std::uint8_t>> spans;
-    std::vector<std::uint64_t> sizes;
-    for (const auto& path : images) {
-      spans.emplace_back(*QV_TRY(content_of(path)));
-      sizes.push_back(spans.back().size());
-    }
-    if (const auto too_large = first_image_too_large(sizes, job.keep_sec_cert)) {
-      return fail(format_message(msg::HEAD_TOO_LARGE, escaped(images[*too_large]).c_str()));
-    }
-    std::vector<std::string> errors;
-    auto block = build_new_idb(spans, job.keep_sec_cert, digest_kind_of(job.hash_type), errors);
-    if (!errors.empty()) return fail(format_message(msg::DIGEST_ERROR, errors.front().c_str()));
-    return block;
-  };
-
-  pack_job job = given;
-  if (job.need_create_head) {
-    if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
-    if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
-    const planned_heads planned = plan_heads(job);
-    heads_made[planned.paths.usb_head] = QV_TRY(make_head(planned.usb_images, job));
-    heads_made[planned.paths.flash_head] = QV_TRY(make_head(planned.flash_images, job));
-    job = with_heads(job, planned.paths);
   }
-  if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
-  const auto release = parse_release_time(job.in_release_time.value_or(""));
-  if (!release) return fail(format_message(msg::INVALID_RELEASE_TIME, escaped(job.in_release_time.value_or("")).c_str()));
-  const pack_header_values values{QV_TRY(chip_code(job.in_chip_str)), QV_TRY(loader_version_code(job.in_verion_str)),
-                                  *release};
+  void add(const std::string& path, byte_vector content) { made_[path] = std::move(content); }
 
-  std::vector<opened_stage> opened;
-  std::vector<const byte_vector*> stage_contents;
-  for (auto& stage : QV_TRY(stages_of(job))) {
-    auto content = content_of(stage.path);
-    stage_contents.push_back(content ? *content : nullptr);
-    result<stage_probe> probe = content ? result<stage_probe>(stage_probe{(*content)->size(), std::nullopt})
-                                        : result<stage_probe>(fail(content.error()));
-    if (content && (*content)->size() >= 4) probe->first_word = get_le<std::uint32_t>(**content, 0);
-    opened.push_back({std::move(stage), std::move(probe), std::nullopt});
+ private:
+  const job_files& given_;
+  job_files made_;
+};
+
+// An ID block of the images at `paths`, as create_pack_heads writes it.
+result<byte_vector> block_of(const std::vector<std::string>& paths, const pack_job& job, const memory_files& files) {
+  std::vector<std::span<const std::uint8_t>> images;
+  std::vector<std::uint64_t> sizes;
+  for (const auto& path : paths) {
+    images.emplace_back(*QV_TRY(files.find(path)));
+    sizes.push_back(images.back().size());
   }
-  const auto plan = QV_TRY(plan_pack(job, values, opened));
-  const auto& stages = QV_TRY(plan.stages);
+  if (const auto too_large = first_image_too_large(sizes, job.keep_sec_cert)) {
+    return fail(format_message(msg::HEAD_TOO_LARGE, escaped(paths[*too_large]).c_str()));
+  }
+  std::vector<std::string> errors;
+  auto block = build_new_idb(images, job.keep_sec_cert, digest_kind_of(job.hash_type), errors);
+  if (!errors.empty()) return fail(format_message(msg::DIGEST_ERROR, errors.front().c_str()));
+  return block;
+}
 
+// The job with its ID blocks among its stages, the blocks among the files.
+result<pack_job> with_heads_in_memory(const pack_job& job, memory_files& files) {
+  if (!job.need_create_head) return job;
+  if (job.in_entry471.empty()) return fail(msg::HEAD_NEEDS_471);
+  if (job.in_loader_entry.empty()) return fail(msg::HEAD_NEEDS_LOADER);
+  const planned_heads planned = plan_heads(job);
+  auto usb_head = QV_TRY(block_of(planned.usb_images, job, files));
+  auto flash_head = QV_TRY(block_of(planned.flash_images, job, files));
+  files.add(planned.paths.usb_head, std::move(usb_head));
+  files.add(planned.paths.flash_head, std::move(flash_head));
+  return with_heads(job, planned.paths);
+}
+
+// The image of a plan: header, entries, each stage padded and enciphered, the checksum.
+byte_vector image_of(const pack_plan& plan, std::span<const planned_stage> stages,
+                     std::span<const byte_vector* const> contents) {
   byte_vector image;
   const auto header = encode_header(plan.header);
   image.insert(image.end(), header.begin(), header.end());
@@ -337,7 +343,7 @@ result<byte_vector> pack_in_memory(const pack_job& given, const job_files& files
     image.insert(image.end(), entry.begin(), entry.end());
   }
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    byte_vector data = *stage_contents[i];
+    byte_vector data = *contents[i];
     data.resize(stages[i].entry.data_size);
     apply_stage_cipher(stages[i].kind, plan.plain_471_472, data);
     image.insert(image.end(), data.begin(), data.end());
@@ -346,6 +352,31 @@ result<byte_vector> pack_in_memory(const pack_job& given, const job_files& files
   put_le<std::uint32_t>(crc, 0, do_crc32(image));
   image.insert(image.end(), std::begin(crc), std::end(crc));
   return image;
+}
+
+}  // namespace
+
+result<byte_vector> pack_in_memory(const pack_job& given, const job_files& given_files) {
+  memory_files files(given_files);
+  const pack_job job = QV_TRY(with_heads_in_memory(given, files));
+  if (job.in_loader_entry.size() > MAX_LOADER_STAGES) return fail(msg::TOO_MANY_LOADERS);
+  const auto release = parse_release_time(job.in_release_time.value_or(""));
+  if (!release) return fail(format_message(msg::INVALID_RELEASE_TIME, escaped(job.in_release_time.value_or("")).c_str()));
+  const pack_header_values values{QV_TRY(chip_code(job.in_chip_str)), QV_TRY(loader_version_code(job.in_verion_str)),
+                                  *release};
+
+  std::vector<opened_stage> opened;
+  std::vector<const byte_vector*> contents;  // a stage without a file fails in the plan, before it is read
+  for (auto& stage : QV_TRY(stages_of(job))) {
+    const auto content = files.find(stage.path);
+    contents.push_back(content ? *content : nullptr);
+    result<stage_probe> probe = content ? result<stage_probe>(stage_probe{(*content)->size(), std::nullopt})
+                                        : result<stage_probe>(fail(content.error()));
+    if (content && (*content)->size() >= 4) probe->first_word = get_le<std::uint32_t>(**content, 0);
+    opened.push_back({std::move(stage), std::move(probe), std::nullopt});
+  }
+  const auto plan = QV_TRY(plan_pack(job, values, opened));
+  return image_of(plan, QV_TRY(plan.stages), contents);
 }
 
 result<std::optional<std::uint64_t>> first_difference(const image_reader& image, std::span<const std::uint8_t> rebuilt) {
