@@ -31,7 +31,7 @@ struct unpack_request {
 };
 
 // A repack job is worth writing only where `ldrmux JOB` takes it for a job file, and never over
-// the image it describes.
+// the image it describes; that it can be written is known before any stage is.
 result<void> check_repack_job_path(const std::string& job, const std::string& loader) {
   if (!qv::ends_with_ignoring_case(utf8_from_path(path_from_utf8(job).filename()), ".ini")) {
     return fail(format_message(msg::REPACK_JOB_NOT_INI, escaped(job).c_str()));
@@ -39,7 +39,7 @@ result<void> check_repack_job_path(const std::string& job, const std::string& lo
   if (qv::same_file(path_from_utf8(job), path_from_utf8(loader))) {
     return fail(format_message(msg::REPACK_JOB_IS_LOADER, escaped(job).c_str()));
   }
-  return {};
+  return qv::check_output_path(path_from_utf8(job));
 }
 
 result<unpack_request> read_request(const parsed_options& options) {

@@ -226,6 +226,7 @@ TEST_F(Repack, TheJobNeverPacksOverTheImageItRead) {
 TEST_F(Repack, AJobPathThatCannotServeIsRefusedBeforeAnythingIsWritten) {
   pack({"--entry_471", at("ddr.bin"), "--entry_loader", at("data.bin")});
   fs::copy_file(image, dir / "loader.INI");
+  fs::create_directory(dir / "a-directory.ini");
   const struct {
     std::string loader, job, message;
   } cases[] = {
@@ -233,12 +234,17 @@ TEST_F(Repack, AJobPathThatCannotServeIsRefusedBeforeAnythingIsWritten) {
       {image.string(), (out / "job.ini.bak").string(),
        format_message(msg::REPACK_JOB_NOT_INI, (out / "job.ini.bak").c_str())},
       {at("loader.INI"), at("loader.INI"), format_message(msg::REPACK_JOB_IS_LOADER, at("loader.INI").c_str())},
+      {image.string(), (dir / "missing" / "job.ini").string(), ""},  // the output check's own message
+      {image.string(), at("a-directory.ini"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.job);
     const auto loader_before = read_bytes(c.loader);
     const auto result = run({"unpack", "--loader", c.loader, "--output", out.string(), "--repack_job", c.job});
-    EXPECT_EQ(result.lines().back(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.lines().back(), c.message);
+    }
+    EXPECT_EQ(result.lines().size(), 2u) << "the start line and the refusal: " << result.out;
     EXPECT_EQ(result.status, command_status::failed);
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(read_bytes(c.loader), loader_before);
