@@ -49,6 +49,36 @@ TEST(ImageCompare, StagesAreMatchedByKindNameAndPosition) {
   EXPECT_FALSE(compared->same_content());
 }
 
+// A stage is read in pieces: a difference past the first piece is found at its byte, and a stage
+// enciphered whole in one image and stored plain in the other reads the same across the pieces.
+TEST(ImageCompare, LargeStagesAreComparedAcrossPieces) {
+  const auto large = pattern(200000, 4);
+  auto changed = large;
+  changed[150000] ^= 0x80;
+  const auto enciphered = build_image({.stages = {{stage_kind::k471, "ddr", large}, {stage_kind::loader, "FlashData", large}}});
+  const struct {
+    const char* name;
+    byte_vector other;
+    stage_change ddr, flash_data;
+  } cases[] = {
+      {"stored plain", build_image({.rc4_471_flag = 1, .stages = {{stage_kind::k471, "ddr", large}, {stage_kind::loader, "FlashData", large}}}),
+       stage_change::stored_differently, stage_change::same},
+      {"changed", build_image({.stages = {{stage_kind::k471, "ddr", changed}, {stage_kind::loader, "FlashData", changed}}}),
+       stage_change::content_differs, stage_change::content_differs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto compared = compare_images(memory_image(enciphered), memory_image(c.other));
+    ASSERT_TRUE(compared) << compared.error().message;
+    ASSERT_EQ(compared->stages.size(), 2u);
+    EXPECT_EQ(compared->stages[0].change, c.ddr);
+    EXPECT_EQ(compared->stages[1].change, c.flash_data);
+    for (const auto& stage : compared->stages) {
+      EXPECT_EQ(stage.differs_at, stage.change == stage_change::content_differs ? 150000u : 0u);
+    }
+  }
+}
+
 TEST(ImageCompare, AnImageThatFailsItsChecksIsNotCompared) {
   const auto image = build_image({.stages = {{stage_kind::k471, "ddr", pattern(10, 1)}}});
   auto damaged = image;
