@@ -77,6 +77,13 @@ result<void> refuse_planted(const sys::place& where, const sys::entry& facts, co
   return {};
 }
 
+// An existing regular file that is to be written or replaced: not planted, and writable.
+result<void> check_replaceable(const sys::place& where, const sys::entry& facts, const fs::path& path) {
+  QV_TRY(refuse_planted(where, facts, path));
+  if (auto writable = sys::check_writable(where); !writable) return fail(describe("write to", path, writable.error()));
+  return {};
+}
+
 result<void> take_lock(const sys::handle& file, const fs::path& path, edit_lock how) {
   auto locked = sys::lock(file, how);
   if (locked) return {};
@@ -96,8 +103,7 @@ result<sys::handle> open_and_lock(const sys::place& where, const fs::path& path,
     if (facts.kind == path_kind::nothing) return fail(describe("open", path, sys::from_errno(ENOENT)));
     if (facts.kind == path_kind::directory) return fail(describe("write to", path, sys::from_errno(EISDIR)));
     if (facts.kind != path_kind::regular) return fail(not_regular(path));
-    QV_TRY(refuse_planted(where, facts, path));
-    if (auto writable = sys::check_writable(where); !writable) return fail(describe("write to", path, writable.error()));
+    QV_TRY(check_replaceable(where, facts, path));
     auto file = sys::open_at(where, true);
     if (!file) return fail(describe("open", path, file.error()));
     QV_TRY(take_lock(*file, path, how));
@@ -263,9 +269,7 @@ result<void> check_output_path(const fs::path& path) {
   QV_TRY(refuse_unusable_target(facts, path));
   if (!sys::keeps_name(where->name)) return fail(name_not_kept(path));
   if (facts.kind == path_kind::regular) {
-    QV_TRY(refuse_planted(*where, facts, path));
-    if (auto writable = sys::check_writable(*where); !writable) return fail(describe("write to", path, writable.error()));
-    return {};
+    return check_replaceable(*where, facts, path);
   }
   if (sys::name_length(where->name) > sys::name_limit(*where)) {
     return fail(describe("create", path, sys::from_errno(ENAMETOOLONG)));
