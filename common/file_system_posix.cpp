@@ -199,10 +199,9 @@ bool names_a_directory(const std::string& text) {
   return parts.empty() || parts.back() == "." || parts.back() == "..";
 }
 
-// The kernel's rule for links in a sticky directory that everyone may write (a shared /tmp): a
-// link there is followed only when it belongs to the runner or to the directory's owner, since
-// anyone could have planted it.
-// The same rule keeps files planted there (fs.protected_regular).
+// Whether an entry of a sticky directory that everyone may write (a shared /tmp) belongs neither
+// to the runner nor to the directory's owner: anyone could have planted it. The kernel follows no
+// such link (fs.protected_symlinks) and opens no such file to create it (fs.protected_regular).
 bool from_a_stranger_in_shared_directory(int dir, uid_t owner) {
   struct stat holder {};
   if (::fstat(dir, &holder) != 0) return true;
