@@ -20,10 +20,11 @@ constexpr option_def info_options[] = {
 };
 constexpr parser_def info_parser{"ldrmux info", "describe and check a qv loader", false, info_options};
 
-// Read as unpack reads it: opened without blocking, then a piece at a time.
+// Read as unpack reads it: opened without blocking, then a piece at a time, with edits of other
+// programs held off until the report is made.
 result<image_report> read_and_describe(const std::string& loader) {
   QV_TRY(check_loader(loader, loader_use::read));
-  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
+  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader), qv::edit_lock::shared));
   return describe_image(file_image(image));
 }
 

@@ -45,7 +45,9 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::OUTPUT_LINE, escaped(output).c_str()));
 
-  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
+  // Edits of other programs wait until every stage is written: the checksum read first holds for
+  // the bytes read last.
+  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader), qv::edit_lock::shared));
   const auto dir = QV_TRY(qv::output_directory::open(path_from_utf8(output)));
   const file_image source(image);
   const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack_before_checksum(source, HOST_NAME_RULES));
