@@ -35,6 +35,19 @@ result<unpack_request> read_request(const parsed_options& options) {
   return request;
 }
 
+// A stage file would replace the image being read (unpacked into its own directory, a stage under
+// the image's name): refused before any file is written, by file, not by spelling.
+result<void> check_no_stage_is_the_image(const unpack_plan& plan, const std::string& output, const std::string& loader) {
+  for (const auto& file : plan.files) {
+    if (!file.file_name) continue;
+    const std::string stage_file = output + *file.file_name;
+    if (qv::same_file(path_from_utf8(stage_file), path_from_utf8(loader))) {
+      return fail(format_message(msg::LISTED_AS_STAGE, escaped(stage_file).c_str(), escaped(loader).c_str()));
+    }
+  }
+  return {};
+}
+
 result<void> unpack(const parsed_options& options, const line_sink& say, const line_sink& warn) {
   const auto [loader, given_output] = QV_TRY(read_request(options));
   std::string output = given_output;
@@ -51,6 +64,7 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   const auto dir = QV_TRY(qv::output_directory::open(path_from_utf8(output)));
   const file_image source(image);
   const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack_before_checksum(source, HOST_NAME_RULES));
+  QV_TRY(check_no_stage_is_the_image(plan, output, loader));
   return write_unpacked(source, plan, checking_step(loader), {dir, say, warn});
 }
 

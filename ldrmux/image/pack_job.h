@@ -18,6 +18,7 @@ struct pack_job {
   int in_rc4_flag = 1;  // written to the header's rc4_flag; loader stages are enciphered regardless
   int in_471_rc4 = 0;   // 1 stores the 471 and 472 stages plain
   std::string in_output;
+  std::string job_file;  // the job file the job was read from, which pack must not replace; empty from options
 };
 
 }  // namespace ldr
