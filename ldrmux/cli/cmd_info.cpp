@@ -9,6 +9,7 @@
 #include "image_report_format.h"
 #include "messages.h"
 #include "options.h"
+#include "output_stream.h"
 #include "report.h"
 
 namespace ldr {
@@ -45,27 +46,33 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 // names its loader, so that a script can read them one at a time.
 enum class info_form { text, json_object, json_line };
 
+// Prints `text` as a line. Info's product is its standard output: a line that did not arrive ends
+// the run with a failure, whatever the images said.
+result<void> print_line(std::ostream& out, const std::string& text) {
+  return qv::write_and_flush(out, text + '\n', "standard output");
+}
+
 // Describes one image and prints it in `form`; true when it passed every check.
-bool print_report(const std::string& loader, info_form form, std::ostream& out) {
+result<bool> print_report(const std::string& loader, info_form form, std::ostream& out) {
   const image_report report = report_of(loader);
   switch (form) {
-    case info_form::text: say(out, joined_lines(loader_lines(loader, report))); break;
-    case info_form::json_object: say(out, report_json(report)); break;
-    case info_form::json_line: say(out, report_json_line(loader, report)); break;
+    case info_form::text: QV_TRY(print_line(out, joined_lines(loader_lines(loader, report)))); break;
+    case info_form::json_object: QV_TRY(print_line(out, report_json(report))); break;
+    case info_form::json_line: QV_TRY(print_line(out, report_json_line(loader, report))); break;
   }
   return report.ok();
 }
 
 // Several images: text descriptions apart by a blank line and a last line that counts them, or
-// JSON Lines. Returns how many failed.
-std::size_t print_reports(const std::vector<std::string>& loaders, bool json, std::ostream& out) {
+// JSON Lines. True when every image passed.
+result<bool> print_reports(const std::vector<std::string>& loaders, bool json, std::ostream& out) {
   std::size_t failed = 0;
   for (std::size_t i = 0; i < loaders.size(); ++i) {
-    if (i > 0 && !json) say(out, "");
-    if (!print_report(loaders[i], json ? info_form::json_line : info_form::text, out)) ++failed;
+    if (i > 0 && !json) QV_TRY(print_line(out, ""));
+    if (!QV_TRY(print_report(loaders[i], json ? info_form::json_line : info_form::text, out))) ++failed;
   }
-  if (!json) say(out, format_message(msg::INFO_SUMMARY, loaders.size(), failed));
-  return failed;
+  if (!json) QV_TRY(print_line(out, format_message(msg::INFO_SUMMARY, loaders.size(), failed)));
+  return failed == 0;
 }
 
 command_status run_info(command_args args, command_io io) {
@@ -74,10 +81,14 @@ command_status run_info(command_args args, command_io io) {
   if (!options->has("loader")) return usage_error(info_parser, io, msg::INFO_LOADER_MISSING);
   const auto loaders = options->values("loader");
   const bool json = options->has("json");
-  const bool passed = loaders.size() == 1
+  const auto passed = loaders.size() == 1
                           ? print_report(loaders.front(), json ? info_form::json_object : info_form::text, io.out)
-                          : print_reports(loaders, json, io.out) == 0;
-  return passed ? command_status::finished : command_status::failed;
+                          : print_reports(loaders, json, io.out);
+  if (!passed) {
+    say(io.err, "ldrmux info: error: " + passed.error().message);
+    return command_status::failed;
+  }
+  return *passed ? command_status::finished : command_status::failed;
 }
 
 }  // namespace
