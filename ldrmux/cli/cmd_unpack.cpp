@@ -36,11 +36,13 @@ result<unpack_request> read_request(const parsed_options& options) {
 }
 
 // A stage file would replace the image being read (unpacked into its own directory, a stage under
-// the image's name): refused before any file is written, by file, not by spelling.
+// the image's name, a hard link of it): refused before any file is written, by file, not by
+// spelling. A symlink there is replaced itself, never written through, and leaves the image alone.
 result<void> check_no_stage_is_the_image(const unpack_plan& plan, const std::string& output, const std::string& loader) {
   for (const auto& file : plan.files) {
     if (!file.file_name) continue;
     const std::string stage_file = output + *file.file_name;
+    if (qv::probe_path(path_from_utf8(stage_file), qv::links::not_followed).kind == qv::path_kind::link) continue;
     if (qv::same_file(path_from_utf8(stage_file), path_from_utf8(loader))) {
       return fail(format_message(msg::LISTED_AS_STAGE, escaped(stage_file).c_str(), escaped(loader).c_str()));
     }

@@ -436,7 +436,8 @@ TEST_F(FileContractEdges, PackRefusesAnOutputThatIsOneOfItsStages) {
 }
 
 // The other inputs a command would overwrite, by whatever link they are reached: pack's job file
-// as its output, and the image unpack reads as one of its stage files. Nothing is written.
+// as its output, and the image unpack reads as one of its stage files (a hard link: a symlink is
+// replaced itself and leaves the image alone). Nothing is written.
 TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
   fs::create_directory(p("st"));
   write_bytes(p("st/ddr.bin"), pattern(100, 1));
@@ -447,7 +448,6 @@ TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
   fs::create_directory(p("out"));
   write_bytes(p("loader.img"), small_image());
   fs::create_hard_link(p("loader.img"), p("out/FlashData.bin"));
-  fs::create_symlink("../loader.img", p("out/FlashHead.bin"));
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -457,7 +457,7 @@ TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
        "cannot create " + p("job1-link.ini") + ": " + p("job1.ini") + " is listed as a stage"},
       {"a symlink to the job file as pack's output", {p("job2.ini")},
        "cannot create " + p("job2-link.ini") + ": " + p("job2.ini") + " is listed as a stage"},
-      {"the image unpacked into a directory holding its hard link and a symlink to it",
+      {"the image unpacked into a directory holding its hard link",
        {"unpack", "--loader", p("loader.img"), "--output", p("out")},
        "cannot create " + p("out/FlashData.bin") + ": " + p("loader.img") + " is listed as a stage"},
   };
@@ -481,6 +481,12 @@ TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
     const auto text = read_bytes(p("job" + std::to_string(n) + ".ini"));
     EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("[CHIP_NAME]")) << "a job file was replaced";
   }
+
+  fs::create_directory(p("linked"));
+  fs::create_symlink("../loader.img", p("linked/FlashHead.bin"));
+  EXPECT_EQ(last_line(run_child({"unpack", "--loader", p("loader.img"), "--output", p("linked")})), msg::UNPACK_OK);
+  EXPECT_EQ(read_bytes(p("loader.img")), small_image());
+  EXPECT_FALSE(fs::is_symlink(p("linked/FlashHead.bin")));
 }
 
 // An earlier output the runner may not write is refused before any work, although its directory
