@@ -128,6 +128,22 @@ result<sys::handle> open_regular_for_reading(const fs::path& path) {
   return std::move(*file);
 }
 
+// Opens a file for reading with the read side of its lock, as open_and_lock does for an edit: the
+// file an edit replaced while this waited is opened again.
+result<sys::handle> open_and_share(const fs::path& path) {
+  for (;;) {
+    auto file = QV_TRY(open_regular_for_reading(path));
+    if (auto locked = sys::lock(file, edit_lock::shared); !locked) {
+      if (sys::locks_unsupported(locked.error())) return file;
+      return fail(describe("lock", path, locked.error()));
+    }
+    const auto held = sys::look_at(file);
+    const auto now = sys::look_at(path, true);
+    if (!held) return fail(describe("open", path, held.error()));
+    if (now && now->kind == path_kind::regular && now->id == held->id) return file;
+  }
+}
+
 }  // namespace
 
 // ----- Messages -----
@@ -170,6 +186,8 @@ result<input_file> input_file::open(const fs::path& path, edit_lock lock) {
   sys::handle file;
   if (lock == edit_lock::none) {
     file = QV_TRY(open_regular_for_reading(path));
+  } else if (lock == edit_lock::shared) {
+    file = QV_TRY(open_and_share(path));
   } else {
     where = QV_TRY(find_place(path, "reach", path));
     file = QV_TRY(open_and_lock(*where, path, lock));

@@ -84,11 +84,15 @@ struct place;
 // ----- Reading -----
 
 // Whether a file read for a read-modify-write is locked against other edits while it is held. A
-// file opened with a lock must also be one the runner may write ("cannot write to X: ...").
+// file opened with an edit's lock must also be one the runner may write ("cannot write to X: ...").
 enum class edit_lock {
   none,
   wait,          // wait until an edit by another program has ended
   fail_if_busy,  // fail at once with "X is being changed by another program"
+  // The read side, for a file that is only read: waits until an edit by another program has ended
+  // and keeps edits waiting while the file is held, readers sharing it. Where the file system keeps
+  // no locks the file is read without one, as no edit can take one there either.
+  shared,
 };
 
 // A regular file open for reading. Pieces are read at explicit offsets, so the file is never

@@ -134,7 +134,8 @@ std::size_t name_limit(const place& where);
 // The length of a name in the platform's native units.
 std::size_t name_length(const fs::path& name);
 
-// The edit lock of an open file (opened writable), exclusive; waits or fails at once.
+// The edit lock of an open file: exclusive (opened writable), or its shared read side; waits or
+// fails at once.
 outcome<void> lock(const handle& file, edit_lock how);
 
 // Reads from `offset` until the buffer is full or the file ends; returns what arrived.

@@ -399,9 +399,9 @@ std::size_t name_length(const fs::path& name) { return name.native().size(); }
 // which is why the file is opened writable for it.
 outcome<void> lock(const handle& file, edit_lock how) {
   struct flock whole {};
-  whole.l_type = F_WRLCK;
+  whole.l_type = how == edit_lock::shared ? F_RDLCK : F_WRLCK;
   whole.l_whence = SEEK_SET;
-  const int command = how == edit_lock::wait ? F_OFD_SETLKW : F_OFD_SETLK;
+  const int command = how == edit_lock::fail_if_busy ? F_OFD_SETLK : F_OFD_SETLKW;
   while (::fcntl(fd_of(file), command, &whole) != 0) {
     if (errno != EINTR) return last_error();
   }

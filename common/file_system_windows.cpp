@@ -365,7 +365,8 @@ outcome<void> lock(const handle& file, edit_lock how) {
   OVERLAPPED where{};
   where.Offset = LOCK_OFFSET_LOW;
   where.OffsetHigh = LOCK_OFFSET_HIGH;
-  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (how == edit_lock::fail_if_busy ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+  const DWORD flags = (how == edit_lock::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) |
+                      (how == edit_lock::fail_if_busy ? LOCKFILE_FAIL_IMMEDIATELY : 0);
   if (!::LockFileEx(native(file), flags, 0, 1, 0, &where)) return last_error();
   return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Reading UTF-8 text a character at a time, and the two Unicode classes that numbers typed by
-// people need: decimal digits of any script ("١٢٨" is 128) and white space of any kind (U+3000
-// between the digits of a size typed with a Chinese input method). The classes come from ICU on
-// Linux and from the system's own character tables on Windows, where Debian builds no ICU.
+// Reading UTF-8 text a character at a time, the invisible format characters that messages and
+// file names must not carry raw, and the two Unicode classes that numbers typed by people need:
+// decimal digits of any script ("١٢٨" is 128) and white space of any kind (U+3000 between the
+// digits of a size typed with a Chinese input method). The classes come from ICU on Linux and from
+// the system's own character tables on Windows, where Debian builds no ICU; the system has no table
+// of format characters, so Windows holds their list itself.
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -27,5 +29,11 @@ std::optional<int> decimal_digit_value(char32_t c);
 // Whether `c` has the Unicode property White_Space (the ASCII blanks and line ends, U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000).
 bool is_white_space(char32_t c);
+
+// Whether `c` is an invisible format character, of the Unicode general category Cf: the soft
+// hyphen, zero-width characters, the bidirectional marks, embeddings, overrides and isolates
+// (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the byte-order mark, tag characters, ...
+// Shown raw, they hide or reorder the text around them ("ddr\u202Egpj.exe" shows as "ddrexe.jpg").
+bool is_format_character(char32_t c);
 
 }  // namespace qv

@@ -92,7 +92,7 @@ result<digest_outcome> pack_loader(const pack_job& given, const release_time& re
 result<pack_job> job_from_file(const std::string& path) {
   auto job = read_pack_job_file(path);
   if (!job) {
-    failure unreadable{format_message(msg::INI_EXCEPTION, escaped(job.error().message).c_str()), {}};
+    failure unreadable{format_message(msg::INI_EXCEPTION, escaped(job.error().message).c_str()), job.error().steps};
     return fail(std::move(unreadable).within("reading the job file " + escaped(path)));
   }
   return job;

@@ -76,6 +76,21 @@ result<void> write_repack_job(const image_reader& source, const unpack_plan& pla
   return {};
 }
 
+// A stage file would replace the image being read (unpacked into its own directory, a stage under
+// the image's name, a hard link of it): refused before any file is written, by file, not by
+// spelling. A symlink there is replaced itself, never written through, and leaves the image alone.
+result<void> check_no_stage_is_the_image(const unpack_plan& plan, const std::string& output, const std::string& loader) {
+  for (const auto& file : plan.files) {
+    if (!file.file_name) continue;
+    const std::string stage_file = output + *file.file_name;
+    if (qv::probe_path(path_from_utf8(stage_file), qv::links::not_followed).kind == qv::path_kind::link) continue;
+    if (qv::same_file(path_from_utf8(stage_file), path_from_utf8(loader))) {
+      return fail(format_message(msg::LISTED_AS_STAGE, escaped(stage_file).c_str(), escaped(loader).c_str()));
+    }
+  }
+  return {};
+}
+
 result<void> unpack(const parsed_options& options, const line_sink& say, const line_sink& warn) {
   const auto [loader, given_output, repack_job] = QV_TRY(read_request(options));
   std::string output = given_output;
@@ -86,10 +101,13 @@ result<void> unpack(const parsed_options& options, const line_sink& say, const l
   say(format_message(msg::LOADER_LINE, escaped(loader).c_str()));
   say(format_message(msg::OUTPUT_LINE, escaped(output).c_str()));
 
-  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader)));
+  // Edits of other programs wait until every stage is written: the checksum read first holds for
+  // the bytes read last.
+  const auto image = QV_TRY(qv::input_file::open(path_from_utf8(loader), qv::edit_lock::shared));
   const auto dir = QV_TRY(qv::output_directory::open(path_from_utf8(output)));
   const file_image source(image);
   const auto plan = QV_TRY_IN(checking_step(loader), plan_unpack_before_checksum(source, HOST_NAME_RULES));
+  QV_TRY(check_no_stage_is_the_image(plan, output, loader));
   QV_TRY(write_unpacked(source, plan, checking_step(loader), {dir, say, warn}));
   if (!repack_job) return {};
   return write_repack_job(source, plan, {loader, output, *repack_job}, say);

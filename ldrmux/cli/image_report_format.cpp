@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "pack_release_time.h"
 #include "report.h"
+#include "unicode_text.h"
 
 namespace ldr {
 namespace {
@@ -164,16 +165,38 @@ json report_object(const image_report& report) {
   return object;
 }
 
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto character = qv::decode_utf8(text.substr(i));
+    if (!character) return false;
+    i += character->length;
+  }
+  return true;
+}
+
+// A path that is no UTF-8 (a Linux name may hold any bytes) would lose its bytes to U+FFFD, and
+// different files would get one "loader": it is given as messages show it, and beside it in
+// "loader_hex" as the bytes it is, which tell any two paths apart.
+void add_loader_json(const std::string& loader, json& line) {
+  if (is_utf8(loader)) {
+    line["loader"] = loader;
+    return;
+  }
+  line["loader"] = escaped(loader);
+  std::string hex;
+  for (const char c : loader) hex += format_message("%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  line["loader_hex"] = hex;
+}
+
 // One image or many, a consumer reads one shape: the path first, then the report.
 json loader_report_object(const std::string& loader, const image_report& report) {
   json object = json::object();
-  object["loader"] = loader;
+  add_loader_json(loader, object);
   object.update(report_object(report));
   return object;
 }
 
-// Names come from the image and paths from the user: bytes that are not UTF-8 are shown as U+FFFD
-// rather than refused.
+// Names come from the image: bytes that are not UTF-8 are shown as U+FFFD rather than refused.
 std::string dump_json(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }

@@ -29,13 +29,14 @@ result<digest_outcome> create_head_file(const std::vector<std::string>& images, 
 }  // namespace
 
 result<void> check_is_no_stage(const pack_job& job, const std::string& path) {
+  const auto is_input = [&](const std::string& input) -> result<void> {
+    if (!qv::same_file(path_from_utf8(input), path_from_utf8(path))) return {};
+    return fail(format_message(msg::LISTED_AS_STAGE, escaped(path).c_str(), escaped(input).c_str()));
+  };
   for (const auto* list : {&job.in_entry471, &job.in_entry472, &job.in_loader_entry}) {
-    for (const auto& stage : *list) {
-      if (qv::same_file(path_from_utf8(stage), path_from_utf8(path))) {
-        return fail(format_message(msg::LISTED_AS_STAGE, escaped(path).c_str(), escaped(stage).c_str()));
-      }
-    }
+    for (const auto& stage : *list) QV_TRY(is_input(stage));
   }
+  if (!job.job_file.empty()) QV_TRY(is_input(job.job_file));
   return {};
 }
 

@@ -33,7 +33,8 @@ planned_heads plan_heads(const pack_job& job);
 result<pack_heads> create_pack_heads(const pack_job& job, const line_sink& say);
 
 // Fails with "cannot create PATH: STAGE is listed as a stage" when `path` is one of the job's
-// stages, by whatever spelling or link: pack would replace a file it still has to read.
+// stages or its job file, by whatever spelling or link: pack would replace a file it still has to
+// read, or the job that made it.
 result<void> check_is_no_stage(const pack_job& job, const std::string& path);
 
 // The job with the blocks among its stages: UsbHead.bin in front of the 471 stages, FlashHead.bin

@@ -21,6 +21,7 @@ struct pack_job {
   std::string in_output;
   // The header's release time as written, YYYY-MM-DDTHH:MM:SS; none: SOURCE_DATE_EPOCH or the local time.
   std::optional<std::string> in_release_time;
+  std::string job_file;  // the job file the job was read from, which pack must not replace; empty from options
 };
 
 }  // namespace ldr

@@ -7,6 +7,7 @@
 #include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
+#include "open_file_limit.h"
 
 namespace ldr {
 namespace {
@@ -17,6 +18,16 @@ namespace {
 // so the image is read twice instead: once for the checksum, then each stage written and named in
 // turn with one file open.
 constexpr std::size_t MAX_OPEN_STAGE_FILES = 64;
+// Nor is one pass taken when the process's limit leaves fewer files than the stages need beside
+// what is open already: the standard streams, the image, the output directory, the module and
+// what the caller left open.
+constexpr std::uint64_t OTHER_OPEN_FILES = 16;
+
+bool fits_in_one_pass(std::size_t files) {
+  if (files > MAX_OPEN_STAGE_FILES) return false;
+  const auto limit = qv::open_file_limit();
+  return !limit || files + OTHER_OPEN_FILES <= *limit;
+}
 
 // A stage file while the image is read: its temporary, the failure that ended it, or none for a
 // stage that is skipped.
@@ -180,7 +191,7 @@ result<void> write_in_two_passes(const image_reader& image, const unpack_plan& p
 
 result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, const std::string& checking,
                             const unpack_output& output) {
-  if (named_files(plan) > MAX_OPEN_STAGE_FILES) return write_in_two_passes(image, plan, checking, output);
+  if (!fits_in_one_pass(named_files(plan))) return write_in_two_passes(image, plan, checking, output);
   return write_in_one_pass(image, plan, checking, output);
 }
 

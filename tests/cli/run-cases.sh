@@ -74,8 +74,14 @@ run_case() {
     file_digests >"$out/before"
     local -a args=()
     if [ -s "$case_dir/args" ]; then mapfile -t args <"$case_dir/args"; fi
-    ldrmux "${args[@]}" >"$out/stdout.raw" 2>"$out/stderr"
-    echo $? >"$out/status"
+    if [ -e "$case_dir/stdout-to" ]; then
+      ldrmux "${args[@]}" >"$(cat "$case_dir/stdout-to")" 2>"$out/stderr"
+      echo $? >"$out/status"
+      : >"$out/stdout.raw"
+    else
+      ldrmux "${args[@]}" >"$out/stdout.raw" 2>"$out/stderr"
+      echo $? >"$out/status"
+    fi
     mask_elapsed <"$out/stdout.raw" >"$out/stdout"
     # What the run wrote: files that are new or changed, and files that are gone.
     file_digests >"$out/after"

@@ -3,6 +3,7 @@
 #include "command_line_options.h"
 #include "device_tree.h"
 #include "file_io.h"
+#include "output_stream.h"
 #include "layout_report.h"
 #include "parameter_file.h"
 #include "path_text.h"
@@ -11,6 +12,14 @@ namespace zonewright {
 namespace {
 
 void SayError(std::ostream& err, const std::string& message) { err << "zonewright: error: " << message << '\n'; }
+
+// The command line's product is its standard output: when it does not arrive, the run could not do
+// its work (status 2), whatever the layout held.
+bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
+  const auto written = qv::write_and_flush(out, text, "standard output");
+  if (!written) SayError(err, written.error().message);
+  return written.has_value();
+}
 
 std::string_view AsText(const qv::byte_vector& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -60,10 +69,10 @@ CommandStatus RunCheck(const CheckOptions& options, std::ostream& out, std::ostr
   }
   switch (options.form) {
     case OutputForm::Text:
-      out << ReportText(*report);
+      if (!Printed(out, ReportText(*report), err)) return CommandStatus::Unusable;
       break;
     case OutputForm::Json:
-      out << ReportJson(*report, options.file);
+      if (!Printed(out, ReportJson(*report, options.file), err)) return CommandStatus::Unusable;
       break;
     case OutputForm::DeviceTree: {
       const auto node = FixedPartitionsNode(report->partitions);
@@ -71,7 +80,7 @@ CommandStatus RunCheck(const CheckOptions& options, std::ostream& out, std::ostr
         SayError(err, node.error().full_text());
         return CommandStatus::Unusable;
       }
-      out << *node;
+      if (!Printed(out, *node, err)) return CommandStatus::Unusable;
       SayProblems(*report, err);
       break;
     }
@@ -90,11 +99,9 @@ CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ost
   }
   switch (line->action) {
     case CommandLineAction::Help:
-      out << HelpText();
-      return CommandStatus::Clean;
+      return Printed(out, HelpText(), err) ? CommandStatus::Clean : CommandStatus::Unusable;
     case CommandLineAction::Version:
-      out << VersionText();
-      return CommandStatus::Clean;
+      return Printed(out, VersionText(), err) ? CommandStatus::Clean : CommandStatus::Unusable;
     case CommandLineAction::Check:
       return RunCheck(line->check, out, err);
   }

@@ -11,7 +11,8 @@ namespace zonewright {
 enum class CommandStatus {
   Clean,     // done, and the layout has no problem (also --help and --version)
   Problems,  // done, and the layout has problems or pieces that are not partitions
-  Unusable,  // the arguments are wrong, or a file cannot be read or has no partition list
+  Unusable,  // the arguments are wrong, a file cannot be read or has no partition list, or the
+             // output cannot be written
 };
 
 // Runs the command line on the arguments after the program's name: the result on `out`, errors on

@@ -651,6 +651,60 @@ TEST_F(FileContractEdges, PackRefusesAnOutputThatIsOneOfItsStages) {
   }
 }
 
+// The other inputs a command would overwrite, by whatever link they are reached: pack's job file
+// as its output, and the image unpack reads as one of its stage files (a hard link: a symlink is
+// replaced itself and leaves the image alone). Nothing is written.
+TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
+  fs::create_directory(p("st"));
+  write_bytes(p("st/ddr.bin"), pattern(100, 1));
+  write_bytes(p("st/data.bin"), pattern(3000, 2));
+  const std::string job = "[CHIP_NAME]\nNAME = QV7085\n[VERSION]\nMAJOR = 1\nMINOR = 32\n[CODE471_OPTION]\nNUM = 1\n"
+                          "Path1 = " + p("st/ddr.bin") + "\n[CODE472_OPTION]\nNUM = 0\n[LOADER_OPTION]\nNUM = 1\n"
+                          "FlashData = " + p("st/data.bin") + "\n[OUTPUT]\nPATH = ";
+  fs::create_directory(p("out"));
+  write_bytes(p("loader.img"), small_image());
+  fs::create_hard_link(p("loader.img"), p("out/FlashData.bin"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {"the job file's hard link as pack's output", {p("job1.ini")},
+       "cannot create " + p("job1-link.ini") + ": " + p("job1.ini") + " is listed as a stage"},
+      {"a symlink to the job file as pack's output", {p("job2.ini")},
+       "cannot create " + p("job2-link.ini") + ": " + p("job2.ini") + " is listed as a stage"},
+      {"the image unpacked into a directory holding its hard link",
+       {"unpack", "--loader", p("loader.img"), "--output", p("out")},
+       "cannot create " + p("out/FlashData.bin") + ": " + p("loader.img") + " is listed as a stage"},
+  };
+  for (const int n : {1, 2}) {
+    const std::string name = "job" + std::to_string(n);
+    const std::string text = job + p(name + "-link.ini") + "\n";
+    write_bytes(p(name + ".ini"), byte_vector(text.begin(), text.end()));
+  }
+  fs::create_hard_link(p("job1.ini"), p("job1-link.ini"));
+  fs::create_symlink("job2.ini", p("job2-link.ini"));
+  const auto top_before = names_in(dir);
+  const auto out_before = names_in(p("out"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(last_line(run_child(c.args)), c.refusal);
+    EXPECT_EQ(read_bytes(p("loader.img")), small_image());
+    EXPECT_EQ(names_in(dir), top_before);
+    EXPECT_EQ(names_in(p("out")), out_before);
+  }
+  for (const int n : {1, 2}) {
+    const auto text = read_bytes(p("job" + std::to_string(n) + ".ini"));
+    EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("[CHIP_NAME]")) << "a job file was replaced";
+  }
+
+  fs::create_directory(p("linked"));
+  fs::create_symlink("../loader.img", p("linked/FlashHead.bin"));
+  EXPECT_EQ(last_line(run_child({"unpack", "--loader", p("loader.img"), "--output", p("linked")})), msg::UNPACK_OK);
+  EXPECT_EQ(read_bytes(p("loader.img")), small_image());
+  EXPECT_FALSE(fs::is_symlink(p("linked/FlashHead.bin")));
+}
+
 // An earlier output the runner may not write is refused before any work, although its directory
 // would let the runner put a new file in its place.
 TEST_F(FileContractEdges, PackRefusesAnOutputTheRunnerMayNotWrite) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iomanip>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -333,6 +334,39 @@ TEST_F(Info, ManyImagesAreEachDescribedAsAloneAndCounted) {
   const auto all_pass = run({"info", "--loader", image.string(), image.string()});
   EXPECT_EQ(all_pass.status, command_status::finished);
   EXPECT_EQ(all_pass.lines().back(), "2 images, 0 failed");
+}
+
+// Paths that are no UTF-8 (here every byte from 0x80 to 0xff in one name each) stay apart in JSON
+// Lines: "loader" as messages show them, "loader_hex" as the bytes they are.
+TEST_F(Info, JsonLinesKeepPathsThatAreNoUtf8) {
+  pack();
+  std::vector<std::string> args = {"info", "--json", "--loader", image.string()};
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string name = (dir / "img_").string() + static_cast<char>(byte) + ".img";
+    fs::copy_file(image, name);
+    args.push_back(name);
+  }
+  const auto lines = run(args).lines();
+  ASSERT_EQ(lines.size(), args.size() - 3);
+  std::set<std::string> shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& path = args[i + 3];
+    SCOPED_TRACE(escaped(path));
+    const json line = json::parse(lines[i]);
+    shown.insert(line["loader"].get<std::string>());
+    if (i == 0) {
+      EXPECT_EQ(line["loader"], path);
+      EXPECT_FALSE(line.contains("loader_hex"));
+      continue;
+    }
+    EXPECT_EQ(line["loader"], escaped(path));
+    std::string bytes;
+    const std::string hex = line.at("loader_hex").get<std::string>();
+    for (std::size_t k = 0; k + 1 < hex.size(); k += 2) bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+    EXPECT_EQ(bytes, path);
+    EXPECT_TRUE(line["problems"].empty());
+  }
+  EXPECT_EQ(shown.size(), lines.size());
 }
 
 TEST_F(Info, DamagedImagesNameEveryProblem) {
