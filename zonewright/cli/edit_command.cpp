@@ -28,7 +28,8 @@ qv::result<OpenedParameter> OpenParameter(const std::string& file) {
   opened.original = QV_TRY(qv::read_file(opened.path));
   const auto lines = CmdlineLines(AsText(opened.original));
   QV_TRY(opened.session.Open(opened.path));
-  if (lines.empty() || opened.session.File().empty())
+  // A list without entries opens no session (as in the window): it dumps as a script without rows.
+  if (lines.empty())
     return qv::fail(qv::shown(opened.path) + " has no CMDLINE line with a partition list (mtdparts=DEVICE:...)");
   opened.device = DeviceOfCmdline(lines.front().text);
   return opened;
@@ -69,6 +70,16 @@ qv::result<void> Edited(const EditResult<RowChange>& result) {
   return {};
 }
 
+// Modify on a row just inserted, with the operation's name and size. A new last row grows to the
+// end whatever the size: the window's user types only its name there, which Modify takes as it is.
+qv::result<void> NameAndSize(EditingSession& session, std::size_t row, const EditOperation& operation) {
+  if (row + 1 == session.Rows().size()) {
+    const SelectionFields fields = FieldsOfRow(session.Rows()[row]);
+    return Edited(session.Modify(row, operation.new_name, fields.size, fields.unit));
+  }
+  return Edited(session.Resize(row, operation.new_name, operation.size));
+}
+
 // One operation, as the window's handlers run it on the session.
 qv::result<void> RunOperation(EditingSession& session, const EditOperation& operation) {
   const std::size_t row = QV_TRY(RowNamed(session.Rows(), operation.name));
@@ -88,12 +99,12 @@ qv::result<void> RunOperation(EditingSession& session, const EditOperation& oper
       // Insert Forward on the row, then Modify on the new row with the name and size.
       if (operation.size == GROW_SIZE) return qv::fail("only the last partition takes the rest of the device (-)");
       QV_TRY(Edited(session.InsertForward(row)));
-      return Edited(session.Resize(row, operation.new_name, operation.size));
+      return NameAndSize(session, row, operation);
     case EditVerb::InsertAfter:
       // Insert Backward on the row, then Modify on the new row; after the last row it grows.
       if (operation.size == GROW_SIZE && !last) return qv::fail("only the last partition takes the rest of the device (-)");
       QV_TRY(Edited(session.InsertBackward(row)));
-      return Edited(session.Resize(row + 1, operation.new_name, operation.size));
+      return NameAndSize(session, row + 1, operation);
     case EditVerb::Hide:
       session.SetHidden(row, true);
       return {};
@@ -167,17 +178,24 @@ CommandStatus Finish(OpenedParameter& opened, const std::vector<PartitionRow>& b
     SayError(err, failure.full_text());
     return CommandStatus::Unusable;
   };
-  const auto records = RowsToRecords(opened.session.Rows());
-  if (!records) return fail(records.error());
   const std::string_view original = AsText(opened.original);
-  const std::string written = RewriteParameterText(original, Visible(*records));
+  // The file as a save of these rows writes it: hidden rows are not in it.
+  const auto written_of = [original](const std::vector<PartitionRow>& rows) -> qv::result<std::string> {
+    return RewriteParameterText(original, Visible(QV_TRY(RowsToRecords(rows))));
+  };
+  const auto written_now = written_of(before);
+  if (!written_now) return fail(written_now.error());
+  const auto written_after = written_of(opened.session.Rows());
+  if (!written_after) return fail(written_after.error());
+  const std::string& written = *written_after;
   const auto table = ParseParameterText(written);
   if (!table) return fail(table.error());
   const auto inputs = CheckInputsOf(line.check);
   if (!inputs) return fail(inputs.error());
   const auto report = ReportLayout(written, *table, *inputs);
   if (!report) return fail(report.error());
-  const bool unchanged = opened.session.Rows() == before;
+  // The list would not change when the save writes what it would write without the edit.
+  const bool unchanged = written == *written_now;
 
   if (line.write.no_act) {
     out << "old: " << CmdlineLines(original).front().text << "\n";
@@ -195,6 +213,10 @@ CommandStatus Finish(OpenedParameter& opened, const std::vector<PartitionRow>& b
     SayError(err, "the kernel would refuse the new list, so " + qv::shown(opened.path) +
                       " is not written (--force writes it)");
     return CommandStatus::Problems;
+  }
+  if (opened.session.File().empty()) {
+    SayError(err, qv::shown(opened.path) + "'s partition list has no entry, and only a list with one can be edited");
+    return CommandStatus::Unusable;
   }
   if (line.write.backup) {
     if (const auto backup = WriteBackup(opened, *line.write.backup); !backup) return fail(backup.error());
