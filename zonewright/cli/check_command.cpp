@@ -28,14 +28,14 @@ void SayProblems(const LayoutReport& report, std::ostream& err) {
 qv::result<std::string> ExportOf(const std::string& file, const LayoutReport& report, const CheckOptions& options,
                                  std::ostream& err) {
   if (options.form == OutputForm::DeviceTree) return FixedPartitionsNode(report.partitions);
-  std::string blkdev;
-  if (options.blkdev) {
-    blkdev = *options.blkdev;
-  } else {
-    const auto read = QV_TRY(ReadPartitionList(file));
-    blkdev = DeviceOfCmdline(CmdlineLines(AsText(read.text)).front().text);
-  }
-  const auto exported = QV_TRY(ExportForEmmc(options.emmc, report.partitions, options.device_size, blkdev));
+  // The partitions as the kernel creates them before it knows the device's end: the export gives
+  // the one that grows what its target leaves, and holds the others against the end itself.
+  const auto read = QV_TRY(ReadPartitionList(file));
+  const std::string_view text = AsText(read.text);
+  const CheckInputs unsized{std::nullopt, options.erase_size, options.cmdline_max, {}};
+  const auto partitions = QV_TRY(ReportLayout(text, read.table, unsized)).partitions;
+  const std::string blkdev = options.blkdev ? *options.blkdev : DeviceOfCmdline(CmdlineLines(text).front().text);
+  const auto exported = QV_TRY(ExportForEmmc(options.emmc, partitions, options.device_size, blkdev));
   for (const auto& warning : exported.warnings) SayWarning(err, warning);
   return exported.text;
 }

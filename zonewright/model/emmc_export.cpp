@@ -84,8 +84,7 @@ qv::result<std::vector<Placed>> Place(EmmcTarget target, const std::vector<Kerne
     const std::int64_t start = partition.offset / SECTOR_SIZE;
     std::optional<std::int64_t> size;
     if (partition.size) size = *partition.size / SECTOR_SIZE;
-    // The partition that grows to the end: the kernel's size runs to the device's end.
-    const bool grows = !partition.size || (device_size && partition.offset + *partition.size == *device_size);
+    const bool grows = !partition.size;
     if (grows && usable_end) size = *usable_end - start;
     if (size && *size <= 0) return qv::fail(who + " has no sectors left for " + std::string(TargetName(target)));
     if (IsGpt(target) && start < GPT_FIRST_USABLE_SECTOR)

@@ -34,9 +34,11 @@ struct EmmcExport {
   std::vector<std::string> warnings;  // one line each
 };
 
-// The export of `partitions` (the kernel's, in order) on a device of `device_size` bytes, when
-// known. The sfdisk script needs the size for a partition that grows to the end; `blkdev` names
-// the block device of "blkdevparts=" (its mtd-id by default).
+// The export of `partitions` (the kernel's, in order, as it creates them on a device of unknown
+// size: the one that grows to the end has no size) on a device of `device_size` bytes, when known:
+// the partition that grows takes what the target leaves it there, and every other must end
+// within it. The sfdisk script needs the size for a partition that grows to the end; `blkdev`
+// names the block device of "blkdevparts=" (its mtd-id by default).
 qv::result<EmmcExport> ExportForEmmc(EmmcTarget target, const std::vector<KernelPartition>& partitions,
                                      std::optional<std::int64_t> device_size, std::string_view blkdev);
 
