@@ -81,13 +81,15 @@ qv::result<void> NameAndSize(EditingSession& session, std::size_t row, const Edi
 }
 
 // One operation, as the window's handlers run it on the session.
-qv::result<void> RunOperation(EditingSession& session, const EditOperation& operation) {
+qv::result<void> RunOperation(EditingSession& session, const EditOperation& operation, std::ostream& err) {
   const std::size_t row = QV_TRY(RowNamed(session.Rows(), operation.name));
   const auto& rows = session.Rows();
   const bool last = row + 1 == rows.size();
   switch (operation.verb) {
     case EditVerb::Resize:
       if (operation.size == GROW_SIZE && !last) return qv::fail("only the last partition takes the rest of the device (-)");
+      if (last && operation.size != GROW_SIZE)
+        SayWarning(err, "resize " + Quoted(operation.name) + ": the last partition keeps taking the rest of the device");
       return Edited(session.Resize(row, rows[row].columns[COLUMN_NAME], operation.size));
     case EditVerb::Rename: {
       const SelectionFields fields = FieldsOfRow(rows[row]);
@@ -121,11 +123,7 @@ qv::result<void> RunOperation(EditingSession& session, const EditOperation& oper
 qv::result<void> RunOperations(EditingSession& session, const std::vector<EditOperation>& operations,
                                std::ostream& err) {
   for (const auto& operation : operations) {
-    const std::string step = operation.word + " " + Quoted(operation.name);
-    const bool was_last = !session.Rows().empty() && RowNamed(session.Rows(), operation.name).value_or(0) + 1 == session.Rows().size();
-    QV_TRY_IN(step, RunOperation(session, operation));
-    if (operation.verb == EditVerb::Resize && was_last && operation.size != GROW_SIZE)
-      SayWarning(err, step + ": the last partition keeps taking the rest of the device");
+    QV_TRY_IN(operation.word + " " + Quoted(operation.name), RunOperation(session, operation, err));
   }
   return {};
 }
