@@ -4,6 +4,7 @@
 # the parameter file's own dump).
 #   zonewright_completion_test.sh ZONEWRIGHT COMPLETION_SCRIPT MAN_PAGE_SOURCE [BASH_COMPLETION_LIBRARY]
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 script=$(realpath "$2")
 man_source=$(realpath "$3")
@@ -40,33 +41,9 @@ printf 'CMDLINE:mtdparts=qv-emmc:0x800@0x800(uboot),0x800@0x1000(misc),-@0x1800(
 touch layout.txt
 all_files="bin board.txt layout.txt"
 
-# check "COMMAND LINE" "EXPECTED": the cursor at the line's end (a trailing blank starts a word).
-check() {
-  local line=$1 expected=$2 word
-  COMP_WORDS=()
-  for word in $line; do
-    if [[ $word == *=* ]]; then
-      COMP_WORDS+=("${word%%=*}" "=")
-      [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
-    else
-      COMP_WORDS+=("$word")
-    fi
-  done
-  [[ $line == *" " ]] && COMP_WORDS+=("")
-  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMP_LINE=$line
-  COMP_POINT=${#line}
-  COMPREPLY=()
-  _zonewright zonewright "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
-  local got
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort -u | xargs)
-  if [[ $got == "$expected" ]]; then
-    echo "ok:   '$line' -> '$got'"
-  else
-    echo "FAIL: '$line' -> '$got', expected '$expected'"
-    fail=1
-  fi
-}
+completed=zonewright
+# shellcheck source=bash_completion_check.sh
+source "$here/bash_completion_check.sh"
 
 check "zonewright --d" "--device-size --dump"
 check "zonewright --no" "--no-act"
