@@ -198,18 +198,9 @@ qv::result<std::int64_t> OperationSize(std::string_view word, std::string_view t
 }
 
 qv::result<PartitionFlags> OperationFlags(std::string_view text) {
-  PartitionFlags flags;
-  if (text == "none") return flags;
-  for (std::size_t begin = 0; begin <= text.size();) {
-    const std::size_t comma = std::min(text.find(',', begin), text.size());
-    const std::string_view word = text.substr(begin, comma - begin);
-    if (word == "ro") flags.read_only = true;
-    else if (word == "lk") flags.locked = true;
-    else if (word == "slc") flags.slc = true;
-    else return qv::fail("flags: " + Quoted(text) + " is not a list of ro, lk and slc, or none");
-    begin = comma + 1;
-  }
-  return flags;
+  const auto flags = ParseFlagList(text);
+  if (!flags) return qv::fail("flags: " + Quoted(text) + " is not a list of ro, lk and slc, or none");
+  return *flags;
 }
 
 qv::result<std::vector<EditOperation>> Operations(const std::vector<std::string>& words) {

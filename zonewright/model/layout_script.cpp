@@ -108,19 +108,9 @@ qv::result<std::int64_t> SectorsValue(std::string_view key, std::string_view tex
 }
 
 qv::result<PartitionFlags> FlagsValue(std::string_view text) {
-  PartitionFlags flags;
-  if (text == "none" || text.empty()) return flags;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', begin), text.size());
-    const std::string_view word = Trimmed(text.substr(begin, comma - begin));
-    if (word == "ro") flags.read_only = true;
-    else if (word == "lk") flags.locked = true;
-    else if (word == "slc") flags.slc = true;
-    else return qv::fail("flags: \"" + Escaped(word, false) + "\" is no flag (ro, lk and slc are)");
-    begin = comma + 1;
-  }
-  return flags;
+  const auto flags = ParseFlagList(text);
+  if (!flags) return qv::fail("flags=" + Escaped(text, false) + " is not a list of ro, lk and slc");
+  return *flags;
 }
 
 // Where the value of a field that is not a name ends: at the "," before the next "key=", or at the

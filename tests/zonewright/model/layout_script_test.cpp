@@ -69,7 +69,7 @@ TEST(LayoutScript, WhatIsNoScriptIsRefusedAtItsLine) {
       {head + "mtd0: start=0, size=1, name=\"a\n", "the name has no closing quote"},
       {head + "mtd0: start=0, size=1, name=\"a\\n\"\n", "\\n is no escape"},
       {head + "mtd0: start=0, size=1, name=\"a\" size=2\n", "a \",\" must come between two fields"},
-      {head + "mtd0: start=0, size=1, name=\"a\", flags=rw\n", "\"rw\" is no flag"},
+      {head + "mtd0: start=0, size=1, name=\"a\", flags=rw\n", "flags=rw is not a list of ro, lk and slc"},
       {head + "mtd0: start=0, size=1, name=\"a\", colour=red\n", "\"colour\" is no field"},
       {head + "mtdx: start=0, size=1, name=\"a\"\n", "the header \"mtdx\" is not known"},
   };
