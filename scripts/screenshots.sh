@@ -2,7 +2,9 @@
 # Takes the screenshots of zonewright with examples/parameter.txt loaded, under a virtual X
 # server: in English and in Chinese (docs/zonewright-en.png, docs/zonewright-cn.png), in English
 # under the dark desktop theme (docs/zonewright-dark.png), and in English at one and a half times
-# the usual font size with the last row selected (docs/zonewright-large-font.png).
+# the usual font size with the last row selected (docs/zonewright-large-font.png), and with the
+# device's size and a 1 MiB erase block in config.json, so that the map marks the partitions the
+# kernel makes read-only (docs/zonewright-erase-blocks.png).
 #   scripts/screenshots.sh [path/to/built/zonewright]     (default: build/zonewright/zonewright)
 # Needs xvfb-run, xdotool and ImageMagick's import.
 set -euo pipefail
@@ -15,12 +17,12 @@ mkdir -p "$root/docs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-shoot() {  # language output.png [VARIABLE=value of the desktop] [select-last-row]
+shoot() {  # language output.png [VARIABLE=value of the desktop] [select-last-row] [more of config.json]
   local dir="$work/$(basename "$2" .png)"
   mkdir -p "$dir/icon"
   cp "$program" "$dir/zonewright"
   cp "$root"/zonewright/resources/icon/* "$dir/icon/"
-  printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s" }\n' "$1" > "$dir/config.json"
+  printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s"%s }\n' "$1" "${5:-}" > "$dir/config.json"
   (cd "$dir" && env ${3:+"$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ./zonewright "$1" & pid=$!
     wid=""
@@ -47,3 +49,4 @@ shoot eng "$root/docs/zonewright-en.png"
 shoot cn "$root/docs/zonewright-cn.png"
 shoot eng "$root/docs/zonewright-dark.png" GTK_THEME=Adwaita:dark
 shoot eng "$root/docs/zonewright-large-font.png" GDK_DPI_SCALE=1.5 select-last-row
+shoot eng "$root/docs/zonewright-erase-blocks.png" "" "" ', "DEVICE_SIZE": "8G", "ERASE_SIZE": "1M"'

@@ -2,6 +2,7 @@
 // The ID blocks a pack creates when its job asks for them (--create_head, NEWIDB): a step of the
 // pack that writes the two block files and says where they are; the job is changed by the caller.
 #include <string>
+#include <vector>
 
 #include "idblock.h"
 #include "ldr_types.h"
@@ -14,6 +15,16 @@ struct pack_heads {
   std::string flash_head;  // FlashHead.bin beside the first loader stage: the first two loader stages
   digest_outcome digests;  // missing when a digest of either block could not be computed
 };
+
+// Where the blocks of a job go and the stages each describes: UsbHead.bin beside the first 471
+// stage, of the first 471 and 472 stages; FlashHead.bin beside the first loader stage, of the first
+// two loader stages. The job has a 471 and a loader stage.
+struct planned_heads {
+  pack_heads paths;  // digests: computed
+  std::vector<std::string> usb_images;
+  std::vector<std::string> flash_images;
+};
+planned_heads plan_heads(const pack_job& job);
 
 // Writes both blocks, replacing whatever stood at their paths, with the job's keep_sec_cert and
 // hash_type. Fails when the job has no 471 or no loader stage, when a block would replace a listed

@@ -40,6 +40,8 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
   if (hash_type && (equals_ignoring_case(*hash_type, "sha256") || equals_ignoring_case(*hash_type, "sha512"))) {
     job.hash_type = *hash_type;
   }
+  // Checked with the other release times, before anything is written.
+  job.in_release_time = QV_TRY(ini.find("SYSTEM", "RELEASE_TIME"));
   return {};
 }
 
