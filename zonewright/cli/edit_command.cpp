@@ -21,18 +21,25 @@ struct OpenedParameter {
   EditingSession session;
   qv::byte_vector original;
   std::string device;
+  std::vector<std::string> dropped;  // pieces of the list that are no entries: a write drops them
 };
 
 qv::result<OpenedParameter> OpenParameter(const std::string& file) {
-  OpenedParameter opened{qv::path_from_utf8(file), {}, {}, {}};
+  OpenedParameter opened{qv::path_from_utf8(file), {}, {}, {}, {}};
   opened.original = QV_TRY(qv::read_file(opened.path));
   const auto lines = CmdlineLines(AsText(opened.original));
-  QV_TRY(opened.session.Open(opened.path));
+  opened.dropped = QV_TRY(opened.session.Open(opened.path)).dropped_pieces;
   // A list without entries opens no session (as in the window): it dumps as a script without rows.
   if (lines.empty())
     return qv::fail(qv::shown(opened.path) + " has no CMDLINE line with a partition list (mtdparts=DEVICE:...)");
   opened.device = DeviceOfCmdline(lines.front().text);
   return opened;
+}
+
+void SayDropped(const OpenedParameter& opened, std::ostream& err) {
+  for (const auto& piece : opened.dropped)
+    SayWarning(err, Quoted(piece) + " in the list of " + qv::shown(opened.path) +
+                        " is no partition entry: it is not in the rows, and a write drops it");
 }
 
 std::vector<PartitionRecord> Visible(const std::vector<PartitionRecord>& records) {
@@ -233,6 +240,7 @@ CommandStatus RunDump(const std::string& file, std::ostream& out, std::ostream& 
     SayError(err, opened.error().full_text());
     return CommandStatus::Unusable;
   }
+  SayDropped(*opened, err);
   const auto records = RowsToRecords(opened->session.Rows());
   if (!records) {
     SayError(err, records.error().full_text());
@@ -248,6 +256,7 @@ CommandStatus RunEdit(const CommandLine& line, std::istream& in, std::ostream& o
     SayError(err, opened.error().full_text());
     return CommandStatus::Unusable;
   }
+  SayDropped(*opened, err);
   const std::vector<PartitionRow> before = opened->session.Rows();
   const auto edited = line.action == CommandLineAction::Apply ? ApplyScript(*opened, line.script, in, err)
                                                               : RunOperations(opened->session, line.operations, err);
