@@ -1,6 +1,7 @@
 #include "edit_command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "editing_session.h"
@@ -61,8 +62,10 @@ qv::result<std::size_t> RowNamed(const std::vector<PartitionRow>& rows, std::str
   if (found.size() == 1) return found.front();
   if (found.size() > 1)
     return qv::fail(std::to_string(found.size()) + " partitions are named " + Quoted(name) + ": name one as mtdN");
-  if (name.starts_with("mtd") && name.size() > 3 && name.substr(3).find_first_not_of("0123456789") == std::string_view::npos) {
-    const std::size_t wanted = std::stoul(std::string(name.substr(3)));
+  std::size_t wanted = 0;
+  const std::string_view number = name.substr(std::min<std::size_t>(3, name.size()));
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), wanted);
+  if (name.starts_with("mtd") && !number.empty() && error == std::errc() && end == number.data() + number.size()) {
     std::size_t mtd = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (rows[i].Hidden()) continue;

@@ -132,6 +132,8 @@ TEST_F(EditCommand, EveryOperationWritesWhatTheWindowsEditWrites) {
 TEST_F(EditCommand, AWrongOperationWritesNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {"resize", "nothing", "1M"},                  // no such partition
+      {"delete", "mtd4"},                           // past the last partition
+      {"delete", "mtd99999999999999999999999"},
       {"rename", "misc", "a,b"},                    // a name that breaks the list
       {"resize", "misc", "1M", "delete", "nothing"},  // a later operation fails: the first is not written
       {"resize", "misc", "-"},                      // only the last row grows
