@@ -61,5 +61,7 @@ if [[ -e $build/zonewright/zonewright ]]; then
   check "the zonewright man page, desktop entry, AppStream data and icons are installed" \
     test -f "$stage/share/man/man1/zonewright.1.gz" -a -n "$(ls "$stage"/share/applications/*.desktop)" \
     -a -n "$(ls "$stage"/share/metainfo/*.metainfo.xml)" -a -f "$stage/share/icons/hicolor/48x48/apps/zonewright.png"
+  check "the zonewright bash completion is installed beside ldrmux's" \
+    test -f "$stage/share/bash-completion/completions/zonewright"
 fi
 exit $fail

@@ -1,7 +1,10 @@
 #pragma once
-// zonewright's command line: checks a parameter file's partition list and prints the partitions
-// and problems as text, as JSON or as a device-tree node. Runs in-process: it takes the arguments
-// and two streams and returns a status, which the program's main turns into its exit code.
+// zonewright's command line: checks parameter files' partition lists and prints the partitions
+// and problems as text, as JSON, as a device-tree node or for an eMMC board; dumps a list as a
+// layout script, and edits it (from a script or by operations) as the window does. Runs
+// in-process: it takes the arguments and the streams and returns a status, which the program's
+// main turns into its exit code.
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +20,9 @@ enum class CommandStatus {
 
 // Runs the command line on the arguments after the program's name: the result on `out`, errors on
 // `err` as "zonewright: error: ..." lines (with the usage before them when the arguments are wrong).
+// A layout script given as "-" is read from `in`; the other form reads standard input.
+CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                             std::ostream& err);
 CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace zonewright

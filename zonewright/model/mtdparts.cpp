@@ -298,7 +298,7 @@ std::optional<CmdlineMatch> MatchCmdline(std::string_view line) {
   if (colon == std::string_view::npos) return std::nullopt;
   // A value in quotes, or a whole argument in quotes, ends at its closing quote.
   const bool quoted = (word > 0 && line[word - 1] == '"') || line.substr(word, colon - word).find('"') != std::string_view::npos;
-  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted)};
+  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted), word + 8};
 }
 
 std::optional<EntryTexts> MatchEntry(std::string_view piece) {

@@ -1,11 +1,12 @@
 // zonewright: the partition table editor's program. An optional argument names a parameter file
-// to load at start, as if it had been chosen in the file picker. A first argument that is one of
-// the command line's options (--check, --help, ...) runs the command line instead, before the
-// window toolkit starts, so that it works without a display.
+// to load at start, as if it had been chosen in the file picker. Arguments with an option among
+// them (--check, --help, a mistyped one, ...) run the command line instead, before the window
+// toolkit starts, so that it works without a display.
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ namespace {
 
 // The exit code of the command line, when the arguments ask for it; nullopt when the window starts.
 std::optional<int> CommandLineExitCode(int argc, char** argv) {
-  if (argc < 2 || !zonewright::IsCommandLineOption(argv[1])) return std::nullopt;
+  if (std::none_of(argv + 1, argv + argc, [](const char* a) { return zonewright::IsCommandLineOption(a); }))
+    return std::nullopt;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const auto status = zonewright::RunCommandLine(arguments, std::cout, std::cerr);
   std::cout.flush();
