@@ -7,6 +7,7 @@
 #include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -78,7 +79,7 @@ class old_image_walk {
   const std::vector<image_patch>& patches_;
   const std::string& checking_;
   std::uint64_t body_;
-  byte_vector buffer_;
+  qv::page_aligned_bytes buffer_;
   std::uint64_t at_ = 0;
   std::uint32_t old_crc_ = 0;
 };

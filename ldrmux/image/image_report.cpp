@@ -10,6 +10,7 @@
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -175,7 +176,7 @@ result<byte_vector> stage_digest(const image_reader& image, const loader_header&
                                  digest_kind kind) {
   idb_digest digest(kind);
   stage_cipher cipher(stage.kind, stored_plain(header, stage.kind));
-  byte_vector deciphered;  // the pieces are the image's own bytes, deciphered in a copy
+  qv::page_aligned_bytes deciphered;  // the pieces are the image's own bytes, deciphered in a copy
   QV_TRY(image.read_pieces(stage.entry.data_offset, stage.entry.data_size, [&](std::span<const std::uint8_t> piece) {
     deciphered.resize(piece.size());
     cipher.apply(piece, deciphered);
