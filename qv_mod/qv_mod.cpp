@@ -30,18 +30,49 @@ constexpr sbox schedule_key(const unsigned char* key, std::size_t key_len) {
 
 constexpr sbox INITIAL_STATE = schedule_key(qv_rc4_key, sizeof qv_rc4_key);
 
+// One byte of the generator from state (s, i, j).
+constexpr unsigned char next_key_byte(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j) {
+  i = (i + 1) & 0xFF;
+  const std::uint32_t si = s[i];
+  j = (j + si) & 0xFF;
+  const std::uint32_t sj = s[j];
+  s[i] = sj;
+  s[j] = si;
+  return static_cast<unsigned char>(s[(si + sj) & 0xFF]);
+}
+
+constexpr std::uint32_t BLOCK = 16;  // bytes per block of the generator's fast loop
+
 // The generator over `len` bytes from state (s, i, j), combining them with `in` into `out`.
+//
+// RC4 is serial, so its speed is how few instructions and waits each byte takes. In blocks of 16
+// bytes whose i starts at a multiple of 16, the cells at i are fixed offsets from one pointer: no
+// index to compute and wrap. The keystream byte is the cell at si + sj after the swap; it is loaded
+// before the two stores of the swap, and si or sj taken instead when it is one of the swapped
+// cells, so that the load waits for neither store.
 constexpr void generate(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, const unsigned char* in,
                         unsigned char* out, std::size_t len) {
-  for (std::size_t n = 0; n < len; ++n) {
-    i = (i + 1) & 0xFF;
-    const std::uint32_t si = s[i];
-    j = (j + si) & 0xFF;
-    const std::uint32_t sj = s[j];
-    s[i] = sj;
-    s[j] = si;
-    out[n] = static_cast<unsigned char>(in[n] ^ s[(si + sj) & 0xFF]);
+  std::size_t n = 0;
+  for (; n < len && (i % BLOCK) != BLOCK - 1; ++n) out[n] = static_cast<unsigned char>(in[n] ^ next_key_byte(s, i, j));
+  for (; len - n >= BLOCK; n += BLOCK) {
+    const std::uint32_t base = (i + 1) & 0xFF;
+    std::uint32_t* at_i = s + base;
+#pragma GCC unroll 16
+    for (std::uint32_t k = 0; k < BLOCK; ++k) {
+      const std::uint32_t si = at_i[k];
+      j = (j + si) & 0xFF;
+      const std::uint32_t sj = s[j];
+      const std::uint32_t t = (si + sj) & 0xFF;
+      std::uint32_t key = s[t];
+      at_i[k] = sj;
+      s[j] = si;
+      key = t == base + k ? sj : key;
+      key = t == j ? si : key;
+      out[n + k] = static_cast<unsigned char>(in[n + k] ^ key);
+    }
+    i = (i + BLOCK) & 0xFF;
   }
+  for (; n < len; ++n) out[n] = static_cast<unsigned char>(in[n] ^ next_key_byte(s, i, j));
 }
 
 // Every call restarts the keystream, so its first bytes are the same for every call. Calls of up
