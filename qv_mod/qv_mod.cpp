@@ -113,15 +113,22 @@ void xor_full_sector(const unsigned char* in, unsigned char* out) {
 
 }  // namespace
 
-// On Windows the exported name crc32 is given by qv_mod.def: zlib inside the module has that symbol.
+// On Windows the exported names crc32 and crc32_combine are given by qv_mod.def: zlib inside the
+// module has those symbols.
 #ifdef _WIN32
 #define QV_MOD_CRC32 qv_mod_crc32
+#define QV_MOD_CRC32_COMBINE qv_mod_crc32_combine
 #else
 #define QV_MOD_CRC32 crc32
+#define QV_MOD_CRC32_COMBINE crc32_combine
 #endif
 
 extern "C" uint32_t QV_MOD_CRC32(const unsigned char* buf, size_t len, uint32_t init) {
   return qv_mod::crc32_update(init, buf, len);
+}
+
+extern "C" uint32_t QV_MOD_CRC32_COMBINE(uint32_t crc1, uint32_t crc2, uint64_t len2) {
+  return qv_mod::crc32_join(crc1, crc2, len2);
 }
 
 extern "C" void rc4(const unsigned char* in, unsigned char* out, size_t len) {
