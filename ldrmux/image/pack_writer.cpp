@@ -53,7 +53,7 @@ result<qv::input_file> open_stage(const std::string& path) {
 // The stage file is read, padded, enciphered and written a piece at a time: no whole-stage copy.
 result<void> write_stage_data(image_writer& writer, const planned_stage& stage, qv::input_file& file,
                               bool plain_471_472, qv::page_aligned_bytes& buffer) {
-  stage_cipher cipher(stage.kind, plain_471_472);
+  stage_cipher cipher(stage.kind, plain_471_472, stage.entry.data_size);
   std::uint64_t read_total = 0;
   for (std::uint64_t left = stage.entry.data_size; left > 0;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
