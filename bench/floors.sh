@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Whole commands against their floors, each pair in the same rounds: info against reading the image,
-# an enciphered 471 pack against the same pack plain, change_ver, ins_cert and del_cert against the
-# copy and replacement a durable edit has to make, zonewright's command line against /bin/true.
-# On a tmpfs (the program's own work) and on the disk (BENCH_PLACES, default "/dev/shm /var/tmp").
+# ldrmux and zonewright against their floors, each pair in the same rounds: the module's RC4 against
+# OpenSSL's (legacy provider), info against reading the image, an enciphered 471 pack against the
+# same pack plain, change_ver, ins_cert and del_cert against the copy and replacement a durable edit
+# has to make, zonewright's command line against /bin/true. The commands on a tmpfs (the program's
+# own work) and on the disk (BENCH_PLACES, default "/dev/shm /var/tmp").
 #
 # As the measurements of these machines need (see BENCHMARKS.md beside the project): each round
 # runs the command and then its floor, `sync` runs untimed before every timed run, one untimed
 # warm-up of each comes first, and the median of the per-round ratios is printed with their spread.
 # A command that syncs what it writes (every edit replaces its image durably) is compared on the
-# disk with a floor that syncs too; on a tmpfs a sync costs nothing.
+# disk with a floor that syncs too; on a tmpfs a sync costs nothing. cat copies a file inside the
+# kernel; change_ver is compared with dd, which copies through a buffer, too.
 #
-# LDRMUX and ZONEWRIGHT name the programs to measure; without them a Release build is made.
+# LDRMUX, ZONEWRIGHT and MICRO_BENCH (bench/ldrmux_micro_bench) name the programs to measure; without
+# them a Release build is made.
 #   BENCH_ROUNDS=9 BENCH_IMAGE_MIB=256 bench/floors.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,12 +21,23 @@ rounds=${BENCH_ROUNDS:-9}
 image_mib=${BENCH_IMAGE_MIB:-256}
 places=${BENCH_PLACES:-/dev/shm /var/tmp}
 
-if [[ -z "${LDRMUX:-}" || -z "${ZONEWRIGHT:-}" ]]; then
-  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-bench --target ldrmux zonewright >/dev/null
+if [[ -z "${LDRMUX:-}" || -z "${ZONEWRIGHT:-}" || -z "${MICRO_BENCH:-}" ]]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=ON >/dev/null
+  cmake --build build-bench --target ldrmux zonewright ldrmux_micro_bench >/dev/null
 fi
 ldrmux=$(realpath "${LDRMUX:-build-bench/ldrmux/ldrmux}")
 zonewright=$(realpath "${ZONEWRIGHT:-build-bench/zonewright/zonewright}")
+micro_bench=$(realpath "${MICRO_BENCH:-build-bench/bench/ldrmux_micro_bench}")
+
+# RC4 over 64 MiB in place, the module against OpenSSL's EVP RC4: Google Benchmark with the
+# repetitions of the two interleaved at random, the median of each and the ratio of the times.
+rc4_against_openssl() {
+  local json
+  json=$("$micro_bench" --benchmark_filter='^rc4_(module|openssl)' --benchmark_repetitions="$rounds" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null)
+  jq -r '[.benchmarks[] | select(.aggregate_name == "median") | {(.run_name | sub("/.*"; "")): .real_time}] | add
+    | "| rc4, 64 MiB in place | OpenSSL EVP RC4 (legacy provider) | \(.rc4_module | . * 10 | round / 10) ms | \(.rc4_openssl | . * 10 | round / 10) ms | \(.rc4_module / .rc4_openssl | . * 100 | round / 100) |"' <<<"$json"
+}
 
 microseconds() {  # microseconds COMMAND...: the wall time of one run, after `prepare` and a sync, untimed
   "${prepare:-true}"
@@ -65,6 +79,9 @@ ins_cert() { "$ldrmux" ins_cert --loader image.img --cert cert.bin; }
 del_cert() { "$ldrmux" del_cert --loader cert.img; }
 restore_cert_image() { cp with_cert.img cert.img; }
 replace_image() { cat image.img > new.img && mv new.img image.img; }
+# cat copies inside the kernel (copy_file_range) where both files are on one file system; dd copies
+# through a buffer of its own, as any program that reads every byte must.
+replace_image_through_buffer() { dd if=image.img of=new.img bs=128K status=none && mv new.img image.img; }
 replace_image_synced() { cat image.img > new.img && sync new.img && mv new.img image.img; }
 replace_cert_image() { cat cert.img > new.img && mv new.img cert.img; }
 replace_cert_image_synced() { cat cert.img > new.img && sync new.img && mv new.img cert.img; }
@@ -77,6 +94,7 @@ bin_true() { runs_of_50 /bin/true; }
 
 echo "| Command | Floor | Command, median | Floor, median | Ratio, median (lowest–highest) |"
 echo "|---|---|---|---|---|"
+rc4_against_openssl
 for place in $places; do
   work=$(mktemp -d -p "$place")
   trap 'rm -rf "$work"' EXIT
@@ -102,6 +120,7 @@ for place in $places; do
   pair "pack, 64 MiB 471 stage enciphered ($where)" "the same pack with --rc4_471_off" pack_enciphered pack_plain
   if [[ $where == tmpfs ]]; then
     pair "change_ver, $size ($where)" "cat IMAGE > NEW && mv" change_ver replace_image
+    pair "change_ver, $size ($where)" "dd if=IMAGE of=NEW bs=128K && mv" change_ver replace_image_through_buffer
     pair "ins_cert, $size ($where)" "cat IMAGE > NEW && mv" ins_cert replace_image
     prepare=restore_cert_image pair "del_cert, $size ($where)" "cat IMAGE > NEW && mv" del_cert replace_cert_image
     pair "zonewright --version, 50 runs" "/bin/true, 50 runs" zonewright_version bin_true

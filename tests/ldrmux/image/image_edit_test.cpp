@@ -2,27 +2,12 @@
 // image's, is the checksum of the bytes written.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "image_builder.h"
-#include "image_edit.h"
 #include "image_format.h"
+#include "memory_edits.h"
 
 namespace ldr::test {
 namespace {
-
-class collected_output final : public edit_output {
- public:
-  explicit collected_output(byte_vector& bytes) : bytes_(bytes) {}
-  result<void> write(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return {};
-  }
-  result<void> commit() override { return {}; }
-
- private:
-  byte_vector& bytes_;
-};
 
 // Patches at the start, across the border of two pieces the image is read in and just before the
 // checksum; new bytes between two old ranges, and a range left out.
@@ -46,13 +31,10 @@ TEST(ImageEdit, TheNewChecksumIsTheChecksumOfTheNewBytes) {
   }
   renew_crc(expected);
 
-  byte_vector written;
-  const auto edited = edit_image(
-      memory_image(old_image), [&](const image_reader&) -> result<std::optional<image_edit>> { return edit; },
-      [&]() -> qv::result<std::unique_ptr<edit_output>> { return std::make_unique<collected_output>(written); },
-      {"checking", "writing"});
-  ASSERT_TRUE(edited) << edited.error().message;
-  EXPECT_TRUE(written == expected);
+  const auto written = edited(old_image, [&](const image_reader&) -> result<std::optional<image_edit>> { return edit; });
+  ASSERT_TRUE(written) << written.error().message;
+  ASSERT_TRUE(written->has_value());
+  EXPECT_TRUE(**written == expected);
 }
 
 }  // namespace
