@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "page_aligned.h"
 
 namespace qv::sys {
 namespace {
@@ -534,7 +535,7 @@ outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size
     if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return last_error();
     break;  // no kernel copy here (or an early end): the rest goes through a buffer
   }
-  std::vector<std::uint8_t> buffer;
+  page_aligned_bytes buffer;
   while (static_cast<std::uint64_t>(in) < size) {
     buffer.resize(COPY_PIECE);
     const ssize_t n = ::pread(fd_of(from), buffer.data(), buffer.size(), in);

@@ -18,6 +18,7 @@
 
 #include "extended_length_path.h"
 #include "file_system.h"
+#include "page_aligned.h"
 #include "utf16.h"
 
 namespace qv::sys {
@@ -453,7 +454,7 @@ outcome<void> reserve(const handle& file, std::uint64_t size) {
 
 outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size) {
   if (!move_to(to, 0)) return last_error();
-  std::vector<std::uint8_t> buffer(COPY_PIECE);
+  page_aligned_bytes buffer(COPY_PIECE);
   for (std::uint64_t at = 0; at < size;) {
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
     const auto piece = std::span(buffer).first(length);

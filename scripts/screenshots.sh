@@ -21,6 +21,8 @@ shoot() {  # language output.png [VARIABLE=value of the desktop] [select-last-ro
   local dir="$work/$(basename "$2" .png)"
   mkdir -p "$dir/icon"
   cp "$program" "$dir/zonewright"
+  # On Linux the window is a program of its own beside zonewright, which hands over to it.
+  if [ -e "$(dirname "$program")/zonewright-window" ]; then cp "$(dirname "$program")/zonewright-window" "$dir/"; fi
   cp "$root"/zonewright/resources/icon/* "$dir/icon/"
   printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s"%s }\n' "$1" "${5:-}" > "$dir/config.json"
   (cd "$dir" && env ${3:+"$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '

@@ -10,6 +10,7 @@
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -174,7 +175,7 @@ std::vector<const found_stage*> described_stages(const std::vector<found_stage>&
 result<byte_vector> deciphered_digest(const image_reader& image, byte_range range, stage_cipher cipher,
                                       digest_kind kind) {
   idb_digest digest(kind);
-  byte_vector deciphered;  // the pieces are the image's own bytes, deciphered in a copy
+  qv::page_aligned_bytes deciphered;  // the pieces are the image's own bytes, deciphered in a copy
   QV_TRY(image.read_pieces(range.offset, range.size, [&](std::span<const std::uint8_t> piece) {
     deciphered.resize(piece.size());
     cipher.apply(piece, deciphered);

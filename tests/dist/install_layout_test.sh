@@ -51,10 +51,15 @@ check "the zsh and fish completions are installed where the shells look for them
 if [[ -e $build/zonewright/zonewright ]]; then
   check "bin/zonewright is a relative link into zonewright's directory" \
     test "$(readlink "$stage/bin/zonewright")" = "../$libdir/zonewright/zonewright"
-  for file in zonewright config.json icon/main.ico icon/hide.png icon/show.png icon/insert_forward.png \
+  for file in zonewright zonewright-window config.json icon/main.ico icon/hide.png icon/show.png icon/insert_forward.png \
               icon/insert_backward.png; do
     check "zonewright's directory holds $file" test -f "$stage/$libdir/zonewright/$file"
   done
+  check "zonewright, which runs the command line, links nothing of the window toolkit" \
+    sh -c "! readelf -d '$stage/$libdir/zonewright/zonewright' | grep -q 'NEEDED.*libwx_'"
+  # Without a display the toolkit refuses to start, in the window program: the run got there.
+  check "bin/zonewright hands the window to the window program beside it" \
+    sh -c "env -u DISPLAY -u WAYLAND_DISPLAY '$stage/bin/zonewright' 2>&1 | grep -q 'Unable to initialize GTK'"
   version=$(grep -m1 '^CMAKE_PROJECT_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
   check "the installed config.json names the package's version ($version)" \
     grep -qF "\"APP_VERSION\": \"v$version\"" "$stage/$libdir/zonewright/config.json"
