@@ -49,18 +49,6 @@ class UndoTest : public FrameTest {
     return save;
   }
 
-  // Real key presses: the pointer over the list (without a window manager the keyboard follows
-  // it) and the keyboard focus on `target`.
-  void PressKey(wxWindow* target, int key, int modifiers = wxMOD_NONE) {
-    frame_->Raise();
-    wxUIActionSimulator keyboard;
-    keyboard.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    target->SetFocus();
-    Settle();
-    keyboard.Char(key, modifiers);
-    Settle();
-  }
-
   // A real key press that goes wherever the keyboard focus is: the pointer over the list, as
   // above, but no control is given the focus.
   void PressKeyWithoutFocusing(int key, int modifiers = wxMOD_NONE) {
