@@ -118,6 +118,19 @@ void FrameTest::PressKey(wxWindow* target, int key, int modifiers) {
   Settle();
 }
 
+void FrameTest::PressShortcut(int key, int modifiers, int command) {
+#ifdef __WXMSW__
+  (void)key;
+  (void)modifiers;
+  wxCommandEvent event(wxEVT_MENU, command);
+  event.SetEventObject(frame_);
+  frame_->ProcessWindowEvent(event);
+#else
+  (void)command;
+  PressKey(frame_->m_listCtrl_partition, key, modifiers);
+#endif
+}
+
 void FrameTest::Settle() {
   for (int i = 0; i < 10; ++i) {
     wxTheApp->Yield(true);

@@ -132,6 +132,9 @@ class FrameTest : public ::testing::Test {
   // Real key presses: the pointer over `target` (without a window manager the keyboard follows
   // it) and the keyboard focus on it.
   void PressKey(wxWindow* target, int key, int modifiers = wxMOD_NONE);
+  // A shortcut of the window pressed with the keyboard focus in the list. Under Wine, which gives
+  // the window no simulated keys, the command that the window's key table gives the key instead.
+  void PressShortcut(int key, int modifiers, int command);
 
   // Lets the X server and the toolkit deliver what is pending (after simulated mouse input).
   static void Settle();

@@ -71,7 +71,7 @@ class WayOutTest : public PendingEditsTest, public testing::WithParamInterface<W
   void TakeWayOut(WayOut way) {
     switch (way) {
       case WayOut::Close: frame_->Close(); break;  // what the close button and Alt+F4 send
-      case WayOut::CtrlQ: PressKey(frame_->m_listCtrl_partition, 'Q', wxMOD_CONTROL); break;
+      case WayOut::CtrlQ: PressShortcut('Q', wxMOD_CONTROL, wxID_EXIT); break;
       case WayOut::AnotherFile: ChooseInPicker(other_); break;
     }
   }
@@ -171,7 +171,7 @@ TEST_F(PendingEditsTest, TheTitleNamesTheFileAndMarksPendingEdits) {
   } steps[] = {
       {"loaded", [] {}, title},
       {"an edit", [this] { DeleteBoot(); }, "* " + title},
-      {"undone", [this] { PressKey(frame_->m_listCtrl_partition, 'Z', wxMOD_CONTROL); }, title},
+      {"undone", [this] { PressShortcut('Z', wxMOD_CONTROL, wxID_UNDO); }, title},
       {"again", [this] { DeleteBoot(); }, "* " + title},
       {"saved", [this] { Click(frame_->m_button_save); }, title},
       {"another file", [this] { ChooseInPicker(other_); }, "other.txt \u2014 Zonewright for Quorvan v1.0"},
@@ -188,7 +188,7 @@ TEST_F(PendingEditsTest, CtrlOOpensTheFileDialog) {
   DeleteBoot();
   frame_->chosen_file = FileNameText(other_);
   frame_->edits_answer = Answer::Discard;
-  PressKey(frame_->m_listCtrl_partition, 'O', wxMOD_CONTROL);
+  PressShortcut('O', wxMOD_CONTROL, wxID_OPEN);
   EXPECT_EQ(frame_->file_dialogs, 1);
   EXPECT_TRUE(frame_->m_filepicker_param->IsDescendant(wxWindow::FindFocus()) ||
               wxWindow::FindFocus() == frame_->m_filepicker_param);
@@ -198,13 +198,13 @@ TEST_F(PendingEditsTest, CtrlOOpensTheFileDialog) {
 
   // Cancelled in the dialog: nothing happens.
   frame_->chosen_file.clear();
-  PressKey(frame_->m_listCtrl_partition, 'O', wxMOD_CONTROL);
+  PressShortcut('O', wxMOD_CONTROL, wxID_OPEN);
   EXPECT_EQ(frame_->file_dialogs, 2);
   EXPECT_EQ(Rows(), std::vector<std::string>{"rootfs:grow|0x400000|0x2000|-"});
 }
 
 TEST_F(PendingEditsTest, F1ShowsTheAboutBox) {
-  PressKey(frame_->m_listCtrl_partition, WXK_F1);
+  PressShortcut(WXK_F1, wxMOD_NONE, wxID_ABOUT);
   ASSERT_EQ(frame_->about_boxes.size(), 1u);
   const wxAboutDialogInfo& about = frame_->about_boxes[0];
   EXPECT_EQ(Utf8(about.GetName()), "Zonewright for Quorvan");
