@@ -63,7 +63,7 @@ if [ -n "$screenshot" ]; then
   program=$!
   wid=""
   for _ in $(seq 150); do
-    wid=$(xdotool search --onlyvisible --name '^Zonewright' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    wid=$(xdotool search --onlyvisible --name 'Zonewright' 2>/dev/null | head -1) && [ -n "$wid" ] && break
     sleep 0.2
   done
   [ -n "$wid" ] || { echo "zonewright.exe showed no window" >&2; exit 1; }
