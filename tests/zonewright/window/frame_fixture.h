@@ -79,6 +79,9 @@ class TestFrame : public ParamFrameEx {
   int file_dialogs = 0;
   std::vector<wxAboutDialogInfo> about_boxes;
 
+  // The window's own question, as a user gets it.
+  EditsAnswer AskAboutPendingEditsInItsDialog(const wxString& text) { return ParamFrameEx::AskAboutPendingEdits(text); }
+
  protected:
   void ShowMessage(const wxString& text, long icon) override { messages.push_back({text, icon}); }
   bool AskYesNo(const wxString& text) override {

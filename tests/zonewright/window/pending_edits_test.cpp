@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
 
 #include "frame_fixture.h"
 
@@ -124,6 +126,40 @@ TEST_P(WayOutTest, AsksOnlyWithEditsAndDoesWhatTheAnswerSays) {
 INSTANTIATE_TEST_SUITE_P(EachWayOut, WayOutTest, testing::ValuesIn(WAY_OUT_CASES), CaseName);
 
 // A save that the layout check stops keeps the window open with its edits.
+// The window's own dialog: its buttons in the window's language, each giving its answer.
+class PressInTheQuestion : public wxExpectModalBase<wxMessageDialog, PressInTheQuestion> {
+ public:
+  PressInTheQuestion(int button, std::vector<std::string>& labels) : button_(button), labels_(&labels) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    // Without the mark of the mnemonic, which GTK keeps in its own form.
+    const auto plain = [](wxString label) {
+      label.Replace("&", "");
+      label.Replace("_", "");
+      return Utf8(label);
+    };
+    *labels_ = {plain(dialog->GetYesLabel()), plain(dialog->GetNoLabel()), plain(dialog->GetCancelLabel())};
+    return button_;
+  }
+
+ private:
+  int button_;
+  std::vector<std::string>* labels_;
+};
+
+TEST_F(PendingEditsTest, TheQuestionsButtonsGiveTheirAnswers) {
+  const std::pair<int, Answer> buttons[] = {
+      {wxID_YES, Answer::Save}, {wxID_NO, Answer::Discard}, {wxID_CANCEL, Answer::Cancel}};
+  for (const auto& [button, answer] : buttons) {
+    std::vector<std::string> labels;
+    Answer given = Answer::Cancel;
+    wxTEST_DIALOG(given = frame_->AskAboutPendingEditsInItsDialog("Save?"), PressInTheQuestion(button, labels));
+    EXPECT_EQ(given, answer) << button;
+    EXPECT_EQ(labels, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+  }
+}
+
 TEST_F(PendingEditsTest, ASaveRefusedAtTheLayoutCheckKeepsTheWindowOpen) {
   Select(0);
   Modify("0", "uboot");  // a size of 0: the check asks
