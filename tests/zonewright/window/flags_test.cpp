@@ -67,14 +67,6 @@ class FlagsTest : public FrameTest {
     return words;
   }
 
-  void Undo() { Command(wxID_UNDO); }
-  void Redo() { Command(wxID_REDO); }
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   fs::path file_ = data_dir_ / "parameter.txt";
 };
 

@@ -85,6 +85,12 @@ void FrameTest::RunMenu(wxMenuItem* item) {
   frame_->ProcessWindowEvent(event);
 }
 
+void FrameTest::Command(int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame_);
+  frame_->ProcessWindowEvent(event);
+}
+
 void FrameTest::Select(long row) {
   frame_->m_listCtrl_partition->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
@@ -122,9 +128,7 @@ void FrameTest::PressShortcut(int key, int modifiers, int command) {
 #ifdef __WXMSW__
   (void)key;
   (void)modifiers;
-  wxCommandEvent event(wxEVT_MENU, command);
-  event.SetEventObject(frame_);
-  frame_->ProcessWindowEvent(event);
+  Command(command);
 #else
   (void)command;
   PressKey(frame_->m_listCtrl_partition, key, modifiers);

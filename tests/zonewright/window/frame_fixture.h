@@ -125,6 +125,10 @@ class FrameTest : public ::testing::Test {
   void Click(wxButton* button);
   void ClickRadio(wxRadioButton* radio);
   void RunMenu(wxMenuItem* item);
+  // A command of the window's keys, as the key sends it (Ctrl+Z and Ctrl+Y for the first two).
+  void Command(int id);
+  void Undo() { Command(wxID_UNDO); }
+  void Redo() { Command(wxID_REDO); }
   void Select(long row);
   void TypeSize(const wxString& text);
   void TypeName(const wxString& text);

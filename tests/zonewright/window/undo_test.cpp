@@ -32,16 +32,6 @@ class UndoTest : public FrameTest {
     ASSERT_EQ(Rows(), THREE_ROWS);
   }
 
-  // What Ctrl+Z and Ctrl+Y send.
-  void Undo() { Command(wxID_UNDO); }
-  void Redo() { Command(wxID_REDO); }
-
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   // The flag as the user sees it: Save and Revoke are enabled together.
   bool Changed() {
     const bool save = SaveEnabled();
