@@ -27,6 +27,8 @@ InterfaceTexts MakeEnglish() {
   t.STR_FLAG_RO = "Read-only (ro)";
   t.STR_FLAG_LK = "Locked (lk)";
   t.STR_FLAG_SLC = "SLC mode (slc)";
+  t.STR_MAP_NAME = "Partitions";
+  t.STR_MAP_SELECT = "Select";
   t.STR_PAST_END_MARK = "past the device's end";
   t.STATUS_DEVICE = "Device: %s";
   t.STATUS_DEVICE_UNKNOWN = "Device size unknown";
@@ -117,6 +119,8 @@ InterfaceTexts MakeChinese() {
   t.STR_FLAG_RO = wxString::FromUTF8("只读 (ro)");
   t.STR_FLAG_LK = wxString::FromUTF8("锁定 (lk)");
   t.STR_FLAG_SLC = wxString::FromUTF8("SLC 模式 (slc)");
+  t.STR_MAP_NAME = wxString::FromUTF8("分区");
+  t.STR_MAP_SELECT = wxString::FromUTF8("选择");
   t.STR_PAST_END_MARK = wxString::FromUTF8("超出设备末尾");
   t.STATUS_DEVICE = wxString::FromUTF8("设备: %s");
   t.STATUS_DEVICE_UNKNOWN = wxString::FromUTF8("设备大小未知");

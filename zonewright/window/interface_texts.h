@@ -32,6 +32,8 @@ struct InterfaceTexts {
   wxString STR_FLAG_RO;           // the flags' menu items, and the tooltips of their boxes
   wxString STR_FLAG_LK;
   wxString STR_FLAG_SLC;
+  wxString STR_MAP_NAME;          // the map, as accessibility tools name it, and what choosing a block does
+  wxString STR_MAP_SELECT;
   wxString STR_PAST_END_MARK;     // in the flags column of a row that reaches past the device's end
   // The status line: the device, and the block the map's keyboard focus is on.
   wxString STATUS_DEVICE;          // the device's size

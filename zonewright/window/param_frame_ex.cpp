@@ -206,7 +206,8 @@ void ParamFrameEx::InitializeUI() {
   m_mm_hide->SetItemLabel(STR_HIDE);
   m_mm_show->SetItemLabel(STR_SHOW);
   m_map_partition->SetTexts(
-      PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END, STR_FORCED_READ_ONLY, STR_FLAG_RO});
+      PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END, STR_FORCED_READ_ONLY, STR_FLAG_RO,
+                        STR_MAP_NAME, STR_MAP_SELECT});
   m_map_partition->SetDevice(_config.device_size, _config.erase_size);
 
   CreateToolbar();

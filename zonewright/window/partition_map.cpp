@@ -8,6 +8,10 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#if wxUSE_ACCESSIBILITY
+#include "partition_map_accessible.h"
+#endif
+
 wxDEFINE_EVENT(EVT_PARTITION_MAP_ROW, wxCommandEvent);
 
 namespace {
@@ -160,6 +164,9 @@ PartitionMap::PartitionMap(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_KEY_DOWN, &PartitionMap::OnKeyDown, this);
   Bind(wxEVT_SET_FOCUS, &PartitionMap::OnFocus, this);
   Bind(wxEVT_KILL_FOCUS, &PartitionMap::OnFocus, this);
+#if wxUSE_ACCESSIBILITY
+  new PartitionMapAccessible(this);  // the window owns it
+#endif
 }
 
 void PartitionMap::SetTexts(const PartitionMapTexts& texts) {
@@ -187,6 +194,13 @@ void PartitionMap::ShowSelection(std::optional<std::size_t> selected) {
   if (selected != _selected) {
     _selected = selected;
     Refresh();
+#if wxUSE_ACCESSIBILITY
+    if (_selected) {
+      const int child = static_cast<int>(*_selected) + 1;
+      wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_SELECTION, this, wxOBJID_CLIENT, child);
+      if (HasFocus()) wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_FOCUS, this, wxOBJID_CLIENT, child);
+    }
+#endif
   }
 }
 

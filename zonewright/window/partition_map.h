@@ -30,6 +30,8 @@ struct PartitionMapTexts {
   wxString past_end;
   wxString forced_read_only;
   wxString read_only;
+  wxString name;    // of the strip, for accessibility tools
+  wxString select;  // what choosing a block does, for them too
 };
 
 class PartitionMap : public wxWindow {
@@ -40,6 +42,7 @@ class PartitionMap : public wxWindow {
   explicit PartitionMap(wxWindow* parent, wxWindowID id = wxID_ANY);
 
   void SetTexts(const PartitionMapTexts& texts);
+  const PartitionMapTexts& Texts() const { return _texts; }
   // The size of the device and of its erase block in bytes, when known.
   void SetDevice(std::optional<std::int64_t> device_size, std::optional<std::int64_t> erase_size = std::nullopt);
   // The rows the list shows, and its selected row.
@@ -56,6 +59,8 @@ class PartitionMap : public wxWindow {
   // The name drawn in the block of `row`, shortened with an ellipsis to fit; empty when not even
   // its first letter fits (the tooltip and the status line still name it).
   wxString LabelOf(std::size_t row) const;
+  // Asks for the row of a block to be selected, as a click on the block does.
+  void ChooseRow(std::size_t row);
 
  protected:
   wxSize DoGetBestClientSize() const override;
@@ -70,7 +75,6 @@ class PartitionMap : public wxWindow {
   void OnLeave(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnFocus(wxFocusEvent& event);
-  void ChooseRow(std::size_t row);
   void ShowTooltipFor(std::optional<std::size_t> row);
 
   std::vector<zonewright::PartitionRow> _rows;
@@ -80,5 +84,6 @@ class PartitionMap : public wxWindow {
   std::optional<std::int64_t> _device_size;
   std::optional<std::int64_t> _erase_size;
   PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition", "Reaches past the end of the device",
-                           "Starts or ends inside an erase block: the kernel makes it read-only", "Read-only (ro)"};
+                           "Starts or ends inside an erase block: the kernel makes it read-only", "Read-only (ro)",
+                           "Partitions", "Select"};
 };
