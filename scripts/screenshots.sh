@@ -22,7 +22,8 @@ shoot() {  # language output.png [VARIABLE=value of the desktop] [select-last-ro
   mkdir -p "$dir/icon"
   cp "$program" "$dir/zonewright"
   cp "$root"/zonewright/resources/icon/* "$dir/icon/"
-  printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s" }\n' "$1" > "$dir/config.json"
+  # A board's flash of 2 GiB with 512 KiB erase blocks: the line under the list tells of the device.
+  printf '{ "APP_VERSION": "v1.0", "LANGUAGE": "%s", "DEVICE_SIZE": "2G", "ERASE_SIZE": "512K" }\n' "$1" > "$dir/config.json"
   (cd "$dir" && env ${3:+"$3"} xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     ./zonewright "$1" & pid=$!
     wid=""
