@@ -49,7 +49,7 @@ start_wine_prefix "$work"
 # Wine on a bare X server (no window manager to give the frame the focus, and its own desktop
 # window did not help) does not deliver to the window. What they press is covered by the other
 # tests through the same commands.
-not_under_wine="UndoTest.Keys*:EditingTest.RightClickOnAnotherRowKeepsTheSelection"
+not_under_wine="UndoTest.Keys*:FlagsTest.Keys*:EditingTest.RightClickOnAnotherRowKeepsTheSelection"
 wine "$tests" --gtest_filter="-$not_under_wine" --gtest_brief=1
 
 if [ -n "$screenshot" ]; then

@@ -704,8 +704,13 @@ void ParamFrameEx::SetFlagOfSelected(int id) {
 void ParamFrameEx::OnFlagClick(wxCommandEvent& event) { SetFlagOfSelected(event.GetId()); }
 
 // The boxes and menu items show the selected row's flags, and do nothing without a selection.
+// A box that goes while it has the keyboard focus gives it to the list, as Revoke and Save do
+// (see KeepFocusOffDisabledButtons): an undo after a click on a box drops the selection.
 void ParamFrameEx::OnFlagUpdateUI(wxUpdateUIEvent& event) {
   const auto selected = Selection();
+  if (!selected && FindFocus() != nullptr && FindFocus() == event.GetEventObject()) {
+    m_listCtrl_partition->SetFocus();
+  }
   auto flags = selected ? _session.Rows().at(*selected).flags : zonewright::PartitionFlags{};
   event.Enable(selected.has_value());
   if (const bool* flag = FlagOf(flags, event.GetId(), m_check_ro->GetId(), m_check_lk->GetId(), m_check_slc->GetId())) {

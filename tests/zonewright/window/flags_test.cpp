@@ -139,6 +139,21 @@ TEST_F(FlagsTest, SaveWritesTheFlagsAfterTheName) {
             "-@0x00006000(userdata:grow)\n");
 }
 
+// A click on a box gives it the keyboard focus; Ctrl+Z then drops the selection, which disables
+// the box: the focus goes to the list, so that the next Ctrl+Z still works.
+TEST_F(FlagsTest, KeysAfterAClickOnABox) {
+  Select(1);
+  ClickBox(frame_->m_check_ro);
+  ClickBox(frame_->m_check_slc);
+  ASSERT_EQ(FlagsOf(1), "ro lk slc");
+  ASSERT_EQ(wxWindow::FindFocus(), frame_->m_check_slc);
+  PressKeyWithoutFocusing('Z', wxMOD_CONTROL);
+  EXPECT_EQ(FlagsOf(1), "ro lk");
+  PressKeyWithoutFocusing('Z', wxMOD_CONTROL);
+  EXPECT_EQ(FlagsOf(1), "lk");
+  EXPECT_EQ(wxWindow::FindFocus(), frame_->m_listCtrl_partition);
+}
+
 // The question before the edits are lost names flag changes too.
 TEST_F(FlagsTest, PendingFlagChangesAreListed) {
   Select(0);

@@ -124,6 +124,14 @@ void FrameTest::PressKey(wxWindow* target, int key, int modifiers) {
   Settle();
 }
 
+void FrameTest::PressKeyWithoutFocusing(int key, int modifiers) {
+  wxUIActionSimulator keyboard;
+  keyboard.MouseMove(frame_->m_listCtrl_partition->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  Settle();
+  keyboard.Char(key, modifiers);
+  Settle();
+}
+
 void FrameTest::PressShortcut(int key, int modifiers, int command) {
 #ifdef __WXMSW__
   (void)key;

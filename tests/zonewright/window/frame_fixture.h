@@ -139,6 +139,9 @@ class FrameTest : public ::testing::Test {
   // Real key presses: the pointer over `target` (without a window manager the keyboard follows
   // it) and the keyboard focus on it.
   void PressKey(wxWindow* target, int key, int modifiers = wxMOD_NONE);
+  // A real key press that goes wherever the keyboard focus is: the pointer over the list, as
+  // above, but no control is given the focus.
+  void PressKeyWithoutFocusing(int key, int modifiers = wxMOD_NONE);
   // A shortcut of the window pressed with the keyboard focus in the list. Under Wine, which gives
   // the window no simulated keys, the command that the window's key table gives the key instead.
   void PressShortcut(int key, int modifiers, int command);

@@ -39,16 +39,6 @@ class UndoTest : public FrameTest {
     return save;
   }
 
-  // A real key press that goes wherever the keyboard focus is: the pointer over the list, as
-  // above, but no control is given the focus.
-  void PressKeyWithoutFocusing(int key, int modifiers = wxMOD_NONE) {
-    wxUIActionSimulator keyboard;
-    keyboard.MouseMove(frame_->m_listCtrl_partition->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    Settle();
-    keyboard.Char(key, modifiers);
-    Settle();
-  }
-
   // A real click on `button` after it was given the keyboard focus, as a click gives it.
   void ClickWithFocus(wxButton* button) {
     frame_->Raise();
