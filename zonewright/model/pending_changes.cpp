@@ -8,7 +8,7 @@ namespace {
 
 // Beyond this many cells the rows between the shared start and end are matched only at their
 // ends: the table of a longest common sequence of names would cost too much memory.
-constexpr std::size_t MATCH_TABLE_LIMIT = std::size_t{1} << 22;
+constexpr std::size_t MATCH_TABLE_LIMIT = std::size_t{1} << 20;
 
 const std::string& NameOf(const PartitionRow& row) { return row.columns[COLUMN_NAME]; }
 
