@@ -178,6 +178,11 @@ qv::result<void> EditingSession::Save() {
   return {};
 }
 
+std::vector<PendingChange> EditingSession::PendingChanges() const {
+  if (!changed_) return {};
+  return zonewright::PendingChanges(snapshot_rows_, rows_);
+}
+
 bool EditingSession::ShowsSnapshot() const {
   return rows_ == snapshot_rows_ || rows_ == RecordsToRows(snapshot_);
 }

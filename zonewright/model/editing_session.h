@@ -16,6 +16,7 @@
 #include "line_check.h"
 #include "partition_editing.h"
 #include "partition_row.h"
+#include "pending_changes.h"
 #include "result.h"
 
 namespace zonewright {
@@ -52,6 +53,8 @@ class EditingSession {
   bool Changed() const { return changed_; }
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
+  // What a save would write that the file does not hold yet; nothing while the flag is clear.
+  std::vector<PendingChange> PendingChanges() const;
 
   // Reads a parameter file. Its partitions become the rows and the snapshot, it becomes the
   // current file, the flag is cleared and a new history starts; the selection goes. A file
