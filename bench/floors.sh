@@ -17,6 +17,7 @@
 #   BENCH_ROUNDS=9 BENCH_IMAGE_MIB=256 bench/floors.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/large_image_setup.sh
 rounds=${BENCH_ROUNDS:-9}
 image_mib=${BENCH_IMAGE_MIB:-256}
 places=${BENCH_PLACES:-/dev/shm /var/tmp}
@@ -39,15 +40,6 @@ rc4_against_openssl() {
     | "| rc4, 64 MiB in place | OpenSSL EVP RC4 (legacy provider) | \(.rc4_module | . * 10 | round / 10) ms | \(.rc4_openssl | . * 10 | round / 10) ms | \(.rc4_module / .rc4_openssl | . * 100 | round / 100) |"' <<<"$json"
 }
 
-microseconds() {  # microseconds COMMAND...: the wall time of one run, after `prepare` and a sync, untimed
-  "${prepare:-true}"
-  sync
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
 
 # pair WHAT FLOOR_NAME COMMAND FLOOR: both are shell functions; prints a table row with the medians
 # and the median (lowest–highest) of the per-round ratios command / floor.
