@@ -1,4 +1,17 @@
-# Sourced by the large-image benchmarks. pack_large_plain_image LDRMUX FILE: an image of 1 GiB whose
+# Sourced by the benchmarks of whole commands.
+
+# microseconds COMMAND...: the wall time of one run, after `prepare` (when set) and a sync, untimed.
+microseconds() {
+  "${prepare:-true}"
+  sync
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+
+# pack_large_plain_image LDRMUX FILE: an image of 1 GiB whose
 # big 471 stage is stored plain (so that reading and writing are measured, not the cipher), and the
 # stage files a.bin and head.bin that further images of a benchmark may use.
 pack_large_plain_image() {

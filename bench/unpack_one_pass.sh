@@ -39,14 +39,6 @@ for i in 1 2 3; do head -c $((64 * 1048576)) /dev/urandom > "l$i.bin"; done
 rm -f l1.bin l2.bin l3.bin
 mkdir -p out
 
-seconds() {  # seconds COMMAND...: the wall time of one run, after an untimed sync
-  sync
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000))
-}
 copy() { cat "$1" > copy.img; }
 replace() { cat "$1" > replace.new && mv replace.new replace.img; }
 
@@ -55,13 +47,13 @@ replace() { cat "$1" > replace.new && mv replace.new replace.img; }
 # the rounds to each floor (median, spread)
 measure() {
   local program=$1 image=$2 u c r us=() cs=() rs=() to_copy=() to_replace=()
-  seconds "$program" unpack --loader "$image" --output out >/dev/null
-  seconds copy "$image" >/dev/null
-  seconds replace "$image" >/dev/null
+  microseconds "$program" unpack --loader "$image" --output out >/dev/null
+  microseconds copy "$image" >/dev/null
+  microseconds replace "$image" >/dev/null
   for ((i = 0; i < pairs; i++)); do
-    u=$(seconds "$program" unpack --loader "$image" --output out)
-    c=$(seconds copy "$image")
-    r=$(seconds replace "$image")
+    u=$(microseconds "$program" unpack --loader "$image" --output out)
+    c=$(microseconds copy "$image")
+    r=$(microseconds replace "$image")
     us+=("$u") cs+=("$c") rs+=("$r")
     to_copy+=("$(awk -v u="$u" -v c="$c" 'BEGIN { printf "%.2f", u / c }')")
     to_replace+=("$(awk -v u="$u" -v r="$r" 'BEGIN { printf "%.2f", u / r }')")

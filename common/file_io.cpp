@@ -23,6 +23,15 @@ std::string changed_while_read(const fs::path& path) { return shown(path) + " ch
 std::string not_followed(const fs::path& link) {
   return shown(link) + " is a symlink owned by another user in a shared directory; not followed";
 }
+std::string misleading(const fs::path& link) {
+  return shown(link) + " is a symlink whose text does not lead to the file it links to; not followed";
+}
+std::string planted(const fs::path& path) {
+  return shown(path) + " is a file owned by another user in a shared directory; not replaced";
+}
+std::string name_not_kept(const fs::path& path) {
+  return shown(path) + " ends in a dot or a blank, which Windows leaves out of a file name";
+}
 
 std::string describe(const char* what, const fs::path& path, sys::error e) {
   return std::string("cannot ") + what + " " + shown(path) + ": " + sys::reason_of(e);
@@ -42,6 +51,7 @@ result<std::shared_ptr<const sys::place>> find_place(const fs::path& path, const
   const auto& why = found.error();
   switch (why.why) {
     case sys::locate_failure::kind::link_refused: return fail(not_followed(why.at));
+    case sys::locate_failure::kind::misleading_link: return fail(misleading(why.at));
     case sys::locate_failure::kind::loop: return fail(describe("reach", path, why.code));
     case sys::locate_failure::kind::unreachable: break;
   }
@@ -58,6 +68,19 @@ result<sys::entry> look(const sys::place& where, const fs::path& shown_path, con
 result<void> refuse_unusable_target(const sys::entry& facts, const fs::path& path) {
   if (facts.kind == path_kind::directory) return fail(is_a_directory(path));
   if (facts.kind != path_kind::nothing && facts.kind != path_kind::regular) return fail(not_regular(path));
+  return {};
+}
+
+// A file the user named is replaced only where it could not have been planted by another user.
+result<void> refuse_planted(const sys::place& where, const sys::entry& facts, const fs::path& path) {
+  if (sys::planted_in_shared_directory(where, facts)) return fail(planted(path));
+  return {};
+}
+
+// An existing regular file that is to be written or replaced: not planted, and writable.
+result<void> check_replaceable(const sys::place& where, const sys::entry& facts, const fs::path& path) {
+  QV_TRY(refuse_planted(where, facts, path));
+  if (auto writable = sys::check_writable(where); !writable) return fail(describe("write to", path, writable.error()));
   return {};
 }
 
@@ -80,7 +103,7 @@ result<sys::handle> open_and_lock(const sys::place& where, const fs::path& path,
     if (facts.kind == path_kind::nothing) return fail(describe("open", path, sys::from_errno(ENOENT)));
     if (facts.kind == path_kind::directory) return fail(describe("write to", path, sys::from_errno(EISDIR)));
     if (facts.kind != path_kind::regular) return fail(not_regular(path));
-    if (auto writable = sys::check_writable(where); !writable) return fail(describe("write to", path, writable.error()));
+    QV_TRY(check_replaceable(where, facts, path));
     auto file = sys::open_at(where, true);
     if (!file) return fail(describe("open", path, file.error()));
     QV_TRY(take_lock(*file, path, how));
@@ -103,6 +126,22 @@ result<sys::handle> open_regular_for_reading(const fs::path& path) {
   if (!facts) return fail(describe("open", path, facts.error()));
   if (facts->kind != path_kind::regular) return fail(not_regular(path));
   return std::move(*file);
+}
+
+// Opens a file for reading with the read side of its lock, as open_and_lock does for an edit: the
+// file an edit replaced while this waited is opened again.
+result<sys::handle> open_and_share(const fs::path& path) {
+  for (;;) {
+    auto file = QV_TRY(open_regular_for_reading(path));
+    if (auto locked = sys::lock(file, edit_lock::shared); !locked) {
+      if (sys::locks_unsupported(locked.error())) return file;
+      return fail(describe("lock", path, locked.error()));
+    }
+    const auto held = sys::look_at(file);
+    const auto now = sys::look_at(path, true);
+    if (!held) return fail(describe("open", path, held.error()));
+    if (now && now->kind == path_kind::regular && now->id == held->id) return file;
+  }
 }
 
 }  // namespace
@@ -147,6 +186,8 @@ result<input_file> input_file::open(const fs::path& path, edit_lock lock) {
   sys::handle file;
   if (lock == edit_lock::none) {
     file = QV_TRY(open_regular_for_reading(path));
+  } else if (lock == edit_lock::shared) {
+    file = QV_TRY(open_and_share(path));
   } else {
     where = QV_TRY(find_place(path, "reach", path));
     file = QV_TRY(open_and_lock(*where, path, lock));
@@ -244,9 +285,9 @@ result<void> check_output_path(const fs::path& path) {
   if (where->name.empty()) return fail(is_a_directory(path));
   const auto facts = QV_TRY(look(*where, path, "create"));
   QV_TRY(refuse_unusable_target(facts, path));
+  if (!sys::keeps_name(where->name)) return fail(name_not_kept(path));
   if (facts.kind == path_kind::regular) {
-    if (auto writable = sys::check_writable(*where); !writable) return fail(describe("write to", path, writable.error()));
-    return {};
+    return check_replaceable(*where, facts, path);
   }
   if (sys::name_length(where->name) > sys::name_limit(*where)) {
     return fail(describe("create", path, sys::from_errno(ENAMETOOLONG)));
@@ -256,8 +297,10 @@ result<void> check_output_path(const fs::path& path) {
 
 // ----- Output directories -----
 
+// The directory is reached as a replaced file is, its links under the same rule.
 result<output_directory> output_directory::open(const fs::path& path) {
-  auto dir = sys::open_directory(path);
+  const auto found = QV_TRY(find_place(path / "", "open", path));
+  auto dir = sys::open_directory(*found);
   if (!dir) return fail(describe("open", path, dir.error()));
   auto where = std::make_shared<sys::place>();
   where->dir = std::make_shared<const sys::handle>(std::move(*dir));
@@ -297,12 +340,14 @@ result<sys::temporary_ptr> temporary_for(const atomic_file::state& s, const sys:
 
 // Writes the complete new content over a file with several hard links, so that every link sees
 // it. The space is reserved in the file itself first: a full disk fails here, with the file as it
-// was. Only a crash or SIGKILL during the copy can leave it mixed.
+// was. From the reservation to the end of the copy nothing from outside ends the process (where
+// the reservation writes, it changes the file too); only a crash or SIGKILL can leave it mixed.
 result<void> update_in_place(atomic_file::state& s, const sys::entry& target) {
   auto out = sys::open_at(*s.where, true);
   if (!out) return fail(describe("write", s.shown_path, out.error()));
   const auto opened = sys::look_at(*out);
   if (!opened || opened->id != target.id) return fail(shown(s.shown_path) + " changed while it was being replaced");
+  const sys::interruptions_held held;
   if (auto reserved = sys::reserve(*out, s.written); !reserved) return fail(describe("write", s.shown_path, reserved.error()));
   if (auto copied = sys::copy_over(sys::file_of(*s.temp), *out, s.written); !copied) {
     return fail(describe("write", s.shown_path, copied.error()));
@@ -330,6 +375,7 @@ result<atomic_file> atomic_file::create(const fs::path& target) {
   if (s->where->name.empty()) return fail(is_a_directory(target));
   auto old = QV_TRY(look(*s->where, target, "create"));
   QV_TRY(refuse_unusable_target(old, target));
+  if (!sys::keeps_name(s->where->name)) return fail(name_not_kept(target));
   if (old.kind == path_kind::regular) {
     // An edit of the same file by another program ends before this replaces it, or starts on
     // the new file.
@@ -375,7 +421,10 @@ result<void> atomic_file::write(std::span<const std::uint8_t> data) {
 result<void> atomic_file::commit() {
   state& s = *state_;
   const auto target = QV_TRY(look(*s.where, s.shown_path, "replace"));
-  if (s.user_file) QV_TRY(refuse_unusable_target(target, s.shown_path));
+  if (s.user_file) {
+    QV_TRY(refuse_unusable_target(target, s.shown_path));
+    QV_TRY(refuse_planted(*s.where, target, s.shown_path));
+  }
   const bool exists = target.kind != path_kind::nothing;
   // A file the user named is only replaced by complete, durable content: after a crash the old
   // content or the new one is there, never an empty file. (Files named from inside an image are

@@ -10,18 +10,23 @@
 // is complete and synced. A symlink is followed, as the kernel follows one where it protects
 // shared directories: a link in a sticky directory writable by all is followed only when it
 // belongs to the runner or to the directory's owner, at every step of the way; the file it leads
-// to is replaced and the link stays. Owner and group are kept where the runner may keep them;
+// to is replaced and the link stays; a link whose text does not lead to the file it stands for
+// (/proc/self/fd/N of a deleted file) is refused. An existing file in such a directory that
+// belongs neither to the runner nor to the directory's owner is not replaced, as the kernel's
+// fs.protected_regular keeps it. Owner and group are kept where the runner may keep them;
 // permission bits, extended attributes and ACLs are kept, setuid, setgid and sticky bits never.
 // A file with several hard links is updated in place once the complete new content has been
-// written and the space for it reserved in the file itself, so that every link sees it and a
-// full disk leaves it as it was. A target that exists and is not a regular file is refused before
+// written and the space for it reserved in the file itself (holes included), so that every link
+// sees it and a full disk leaves it as it was; nothing from outside ends the process during the
+// copy. A target that exists and is not a regular file is refused before
 // any work, and so is an existing one the runner may not write. An existing target is replaced
 // under its edit lock. No temporary file is left behind by a signal that ends the process and can
-// be caught.
+// be caught, however many a command holds.
 //
 // Files named by untrusted data (names stored in an image) are created inside a directory opened
-// once: whatever stood at the name is replaced, never followed or written through, and the new
-// file gets the usual mode for new files (0666 less the umask) and the runner as owner.
+// once, reached under the rule for links above: whatever stood at the name is replaced, never
+// followed or written through, and the new file gets the usual mode for new files (0666 less the
+// umask) and the runner as owner.
 //
 // Failures are messages that name the file and the system's reason; paths in them are escaped.
 // The policy is written once (file_io.cpp) over the platform's primitives (file_system.h, one
@@ -79,11 +84,15 @@ struct place;
 // ----- Reading -----
 
 // Whether a file read for a read-modify-write is locked against other edits while it is held. A
-// file opened with a lock must also be one the runner may write ("cannot write to X: ...").
+// file opened with an edit's lock must also be one the runner may write ("cannot write to X: ...").
 enum class edit_lock {
   none,
   wait,          // wait until an edit by another program has ended
   fail_if_busy,  // fail at once with "X is being changed by another program"
+  // The read side, for a file that is only read: waits until an edit by another program has ended
+  // and keeps edits waiting while the file is held, readers sharing it. Where the file system keeps
+  // no locks the file is read without one, as no edit can take one there either.
+  shared,
 };
 
 // A regular file open for reading. Pieces are read at explicit offsets, so the file is never

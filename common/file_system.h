@@ -90,17 +90,27 @@ struct locate_failure {
     unreachable,   // a directory on the way is missing, not a directory, or closed to the runner
     link_refused,  // a symlink that protected-symlinks rules forbid following
     loop,          // too many symlinks
+    misleading_link,  // a link on the way whose text does not lead to the file the link leads
+                      // to (the link of an open file that was deleted, /proc/self/fd/N)
   } why;
   error code;
-  fs::path at;  // the directory that could not be entered, or the refused link
+  fs::path at;  // the directory that could not be entered, the refused link, or the path itself
 };
 
 // Follows a path the user named to the directory and name of the file it leads to. Every
 // symlink on the way, dangling ones and the last one included, is followed only where the
 // kernel's rule for sticky world-writable directories (fs.protected_symlinks) allows: the link
 // belongs to the runner or to the directory's owner, or its directory is not both sticky and
-// writable by all.
+// writable by all. A link must lead, by its text, to the file the system reaches through it.
 std::expected<place, locate_failure> locate(const fs::path& path);
+
+// Whether an existing file at the place stands in a sticky directory writable by all and belongs
+// neither to the runner nor to the directory's owner: a file anyone could have planted there,
+// which the kernel's fs.protected_regular rule keeps even root from opening to create it.
+bool planted_in_shared_directory(const place& where, const entry& file);
+
+// Whether the system keeps a file name as it is given (Windows drops a trailing dot or blank).
+bool keeps_name(const fs::path& name);
 
 // What stands at the place's name (a link not followed), at a path (links followed or not),
 // and behind an open handle.
@@ -110,10 +120,10 @@ outcome<entry> look_at(const handle& file);
 
 // Opens whatever the path leads to for reading, never blocking on a FIFO or a device.
 outcome<handle> open_for_reading(const fs::path& path);
-// Opens a directory that files are then created in by name; it cannot be swapped for another
-// while it is held (POSIX: the names are looked up in the open directory; Windows: it is held
-// without sharing deletion).
-outcome<handle> open_directory(const fs::path& path);
+// Opens the directory that a place found by locate() names, which files are then created in by
+// name; it cannot be swapped for another while it is held (POSIX: the names are looked up in the
+// open directory; Windows: it is held without sharing deletion).
+outcome<handle> open_directory(const place& where);
 // Opens the file at the place itself (a link there is refused, never followed) for reading, and
 // for writing too when `writable`, never blocking.
 outcome<handle> open_at(const place& where, bool writable);
@@ -124,7 +134,8 @@ std::size_t name_limit(const place& where);
 // The length of a name in the platform's native units.
 std::size_t name_length(const fs::path& name);
 
-// The edit lock of an open file (opened writable), exclusive; waits or fails at once.
+// The edit lock of an open file: exclusive (opened writable), or its shared read side; waits or
+// fails at once.
 outcome<void> lock(const handle& file, edit_lock how);
 
 // Reads from `offset` until the buffer is full or the file ends; returns what arrived.
@@ -136,13 +147,31 @@ outcome<void> sync(const handle& file);
 // be synced is no failure.
 void sync_directory(const place& where);
 
-// Reserves the blocks for `size` bytes of content in the file itself without changing its
-// content or length, so that writing up to that size afterwards cannot run out of space.
+// Reserves the blocks for `size` bytes of content in the file itself, holes included, without
+// changing its content, so that writing up to that size afterwards cannot run out of space.
+// Where the file system has no call for it, the file is grown with zeros and its holes are
+// written; a failure cuts the file back to its old length, with its content as it was.
 outcome<void> reserve(const handle& file, std::uint64_t size);
 // Copies the first `size` bytes of `from` over the start of `to`, then cuts `to` there.
 outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size);
 // Clears setuid, setgid and sticky bits of an open file that has any.
 outcome<void> drop_special_bits(const handle& file, const entry& facts);
+
+// Holds back what would end the process from outside (POSIX: the catchable fatal signals;
+// Windows: Ctrl+C, Ctrl+Break and closing the console) while a step must not be cut in half. One
+// that comes meanwhile takes effect once the last hold ends.
+class interruptions_held {
+ public:
+  interruptions_held();
+  ~interruptions_held();
+  interruptions_held(const interruptions_held&) = delete;
+  interruptions_held& operator=(const interruptions_held&) = delete;
+
+  struct saved;  // the platform's state to put back
+
+ private:
+  std::unique_ptr<saved> saved_;
+};
 
 // A temporary file in a target's directory, gone unless it was put in place: unnamed where the
 // platform allows, otherwise named and removed on every error, on exit and on the fatal signals.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "page_aligned.h"
 
 namespace qv::sys {
 namespace {
@@ -43,20 +44,24 @@ std::vector<int> fatal_signals() {
 }
 
 // A temporary file that has a name, for the signal handler to remove: its directory and name.
+// The slots form a list that only ever grows, one slot for each temporary a command holds at
+// once, however many that is; a slot is never freed, so the handler may walk the list at any time.
 struct pending_slot {
-  std::atomic<int> dir_fd{-1};
+  static constexpr int FREE = -1;
+  static constexpr int CLAIMED = -2;  // taken, its name still being written
+  std::atomic<int> dir_fd{FREE};
   char name[32] = {};
+  pending_slot* next = nullptr;
 };
-constexpr std::size_t PENDING_SLOTS = 8;
 constexpr int MAX_SIGNAL = 65;
-pending_slot g_pending[PENDING_SLOTS];
+std::atomic<pending_slot*> g_pending{nullptr};
 struct sigaction g_previous[MAX_SIGNAL];
 
 void remove_pending_and_die(int sig) {
   const int saved = errno;
-  for (auto& slot : g_pending) {
-    const int dir = slot.dir_fd.load();
-    if (dir >= 0) ::unlinkat(dir, slot.name, 0);
+  for (const pending_slot* slot = g_pending.load(); slot != nullptr; slot = slot->next) {
+    const int dir = slot->dir_fd.load();
+    if (dir >= 0) ::unlinkat(dir, slot->name, 0);
   }
   // The signal's default action runs once this handler returns, as the signal is blocked here
   // and stays pending: the process ends by this signal.
@@ -100,21 +105,30 @@ class signals_held {
   sigset_t previous_;
 };
 
-// Registers a named temporary file; returns its slot, or -1 when every slot is taken (then it is
-// removed on errors but not on signals, which no command here comes near).
-int register_pending(int dir, const std::string& name) {
-  for (std::size_t i = 0; i < PENDING_SLOTS; ++i) {
-    auto& slot = g_pending[i];
-    if (slot.dir_fd.load() >= 0) continue;
-    std::snprintf(slot.name, sizeof slot.name, "%s", name.c_str());
-    slot.dir_fd.store(dir);
-    return static_cast<int>(i);
+// A free slot of the list, or a new one put at its head.
+pending_slot* claim_slot() {
+  for (pending_slot* slot = g_pending.load(); slot != nullptr; slot = slot->next) {
+    int expected = pending_slot::FREE;
+    if (slot->dir_fd.compare_exchange_strong(expected, pending_slot::CLAIMED)) return slot;
   }
-  return -1;
+  auto* slot = new pending_slot;  // never freed: the handler may be reading it
+  slot->dir_fd.store(pending_slot::CLAIMED);
+  slot->next = g_pending.load();
+  while (!g_pending.compare_exchange_weak(slot->next, slot)) {
+  }
+  return slot;
 }
 
-void unregister_pending(int slot) {
-  if (slot >= 0) g_pending[slot].dir_fd.store(-1);
+// Registers a named temporary file for the signal handler to remove.
+pending_slot* register_pending(int dir, const std::string& name) {
+  pending_slot* slot = claim_slot();
+  std::snprintf(slot->name, sizeof slot->name, "%s", name.c_str());
+  slot->dir_fd.store(dir);
+  return slot;
+}
+
+void unregister_pending(pending_slot* slot) {
+  if (slot != nullptr) slot->dir_fd.store(pending_slot::FREE);
 }
 
 // ----- Small helpers -----
@@ -186,14 +200,27 @@ bool names_a_directory(const std::string& text) {
   return parts.empty() || parts.back() == "." || parts.back() == "..";
 }
 
-// The kernel's rule for links in a sticky directory that everyone may write (a shared /tmp): a
-// link there is followed only when it belongs to the runner or to the directory's owner, since
-// anyone could have planted it.
-bool may_follow(int dir, const struct stat& link) {
+// Whether an entry of a sticky directory that everyone may write (a shared /tmp) belongs neither
+// to the runner nor to the directory's owner: anyone could have planted it. The kernel follows no
+// such link (fs.protected_symlinks) and opens no such file to create it (fs.protected_regular).
+bool from_a_stranger_in_shared_directory(int dir, uid_t owner) {
   struct stat holder {};
-  if (::fstat(dir, &holder) != 0) return false;
+  if (::fstat(dir, &holder) != 0) return true;
   const bool shared = (holder.st_mode & S_ISVTX) != 0 && (holder.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == ::geteuid() || link.st_uid == holder.st_uid;
+  return shared && owner != ::geteuid() && owner != holder.st_uid;
+}
+
+bool may_follow(int dir, const struct stat& link) { return !from_a_stranger_in_shared_directory(dir, link.st_uid); }
+
+// Whether the walk, which followed links by their text, ended where the system itself reaches
+// through the path. They differ for a link that stands for an open file rather than a name
+// (/proc/self/fd/N of a deleted file, whose text is "/dir/name (deleted)").
+bool walk_agrees(const fs::path& path, int dir, const std::string& name) {
+  struct stat reached {};
+  if (::stat(path.c_str(), &reached) != 0) return true;  // nothing there, or not to be reached: as walked
+  struct stat walked {};
+  const int found = name.empty() ? ::fstat(dir, &walked) : ::fstatat(dir, name.c_str(), &walked, AT_SYMLINK_NOFOLLOW);
+  return found == 0 && walked.st_dev == reached.st_dev && walked.st_ino == reached.st_ino;
 }
 
 outcome<std::string> link_target(int dir, const std::string& name) {
@@ -214,7 +241,25 @@ std::unexpected<locate_failure> cannot_enter(int code, const fs::path& at) {
   return std::unexpected(locate_failure{locate_failure::kind::unreachable, error_of(code).error(), at});
 }
 
+// The place the walk ended at, once it agrees with the system where a link was followed.
+std::expected<place, locate_failure> found_place(const fs::path& path, handle dir, const fs::path& walked,
+                                                 const std::string& name, bool followed_links) {
+  if (followed_links && !walk_agrees(path, fd_of(dir), name)) {
+    return std::unexpected(locate_failure{locate_failure::kind::misleading_link, {}, path});
+  }
+  return place{std::make_shared<const handle>(std::move(dir)), walked, name};
+}
+
 }  // namespace
+
+// ----- Holding interruptions back -----
+
+struct interruptions_held::saved {
+  signals_held signals;
+};
+
+interruptions_held::interruptions_held() : saved_(std::make_unique<saved>()) {}
+interruptions_held::~interruptions_held() = default;
 
 // ----- Errors -----
 
@@ -251,7 +296,8 @@ std::expected<place, locate_failure> locate(const fs::path& path) {
   auto dir = open_path_directory(AT_FDCWD, absolute ? "/" : ".");
   if (!dir) return cannot_enter(static_cast<int>(dir.error().code), absolute ? "/" : ".");
   fs::path walked = absolute ? fs::path("/") : fs::path();
-  for (int hops = 0; !rest.empty();) {
+  int hops = 0;
+  while (!rest.empty()) {
     const std::string name = std::move(rest.front());
     rest.pop_front();
     const bool last = rest.empty();
@@ -259,7 +305,7 @@ std::expected<place, locate_failure> locate(const fs::path& path) {
       struct stat st {};
       if (::fstatat(fd_of(*dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if ((errno == ENOENT || errno == ENAMETOOLONG) && last && !directory_only) {
-          return place{std::make_shared<const handle>(std::move(*dir)), walked, name};
+          return found_place(path, std::move(*dir), walked, name, hops > 0);
         }
         return cannot_enter(errno, walked / name);
       }
@@ -281,15 +327,21 @@ std::expected<place, locate_failure> locate(const fs::path& path) {
         }
         continue;
       }
-      if (last && !directory_only) return place{std::make_shared<const handle>(std::move(*dir)), walked, name};
+      if (last && !directory_only) return found_place(path, std::move(*dir), walked, name, hops > 0);
       if (!S_ISDIR(st.st_mode)) return cannot_enter(ENOTDIR, walked / name);
     }
     dir = open_path_directory(fd_of(*dir), name.c_str());
     walked /= name;
     if (!dir) return cannot_enter(static_cast<int>(dir.error().code), walked);
   }
-  return place{std::make_shared<const handle>(std::move(*dir)), walked, {}};
+  return found_place(path, std::move(*dir), walked, {}, hops > 0);
 }
+
+bool planted_in_shared_directory(const place& where, const entry& file) {
+  return file.kind != path_kind::nothing && from_a_stranger_in_shared_directory(dir_fd(where), file.owner);
+}
+
+bool keeps_name(const fs::path&) { return true; }
 
 outcome<entry> look_at(const place& where) {
   struct stat st {};
@@ -317,8 +369,9 @@ outcome<handle> open_for_reading(const fs::path& path) {
   return file;
 }
 
-outcome<handle> open_directory(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+outcome<handle> open_directory(const place& where) {
+  const char* name = where.name.empty() ? "." : where.name.c_str();
+  const int fd = ::openat(dir_fd(where), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return last_error();
   return handle(fd);
 }
@@ -347,9 +400,9 @@ std::size_t name_length(const fs::path& name) { return name.native().size(); }
 // which is why the file is opened writable for it.
 outcome<void> lock(const handle& file, edit_lock how) {
   struct flock whole {};
-  whole.l_type = F_WRLCK;
+  whole.l_type = how == edit_lock::shared ? F_RDLCK : F_WRLCK;
   whole.l_whence = SEEK_SET;
-  const int command = how == edit_lock::wait ? F_OFD_SETLKW : F_OFD_SETLK;
+  const int command = how == edit_lock::fail_if_busy ? F_OFD_SETLK : F_OFD_SETLKW;
   while (::fcntl(fd_of(file), command, &whole) != 0) {
     if (errno != EINTR) return last_error();
   }
@@ -396,26 +449,48 @@ void sync_directory(const place& where) {
 
 // ----- Updating a file in place -----
 
-outcome<void> reserve(const handle& file, std::uint64_t size) {
-  if (size == 0) return {};
-  int result;
-  while ((result = ::fallocate(fd_of(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+namespace {
+
+// Whether the first `size` bytes of a file may hold holes: fewer blocks than bytes, or a hole the
+// file system reports. (A file system that reports none still counts its blocks.)
+bool may_have_holes(int fd, const struct stat& st, std::uint64_t size) {
+  if (size == 0) return false;
+  if (static_cast<std::uint64_t>(st.st_blocks) * 512 < size) return true;
+  const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+  return hole >= 0 && static_cast<std::uint64_t>(hole) < size;
+}
+
+// Writes the first `size` bytes of a file back as they are, which gives its holes their blocks;
+// a failure leaves the content as it was.
+outcome<void> fill_holes(int fd, std::uint64_t size) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, COPY_PIECE)));
+  for (std::uint64_t at = 0; at < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+    const ssize_t got = ::pread(fd, buffer.data(), piece, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? last_error() : error_of(EIO);
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ::pwrite(fd, buffer.data() + done, static_cast<std::size_t>(got - done),
+                                 static_cast<off_t>(at) + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n < 0 ? last_error() : error_of(ENOSPC);
+      done += n;
+    }
+    at += static_cast<std::uint64_t>(got);
   }
-  if (result == 0) return {};
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return last_error();
-  // No preallocation here: the growth is written as zeros past the end instead, and cut off
-  // again when even that does not fit.
-  const auto now = look_at(file);
-  if (!now) return std::unexpected(now.error());
-  if (now->size >= size) return {};
-  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(size - now->size, COPY_PIECE)));
-  for (std::uint64_t at = now->size; at < size;) {
+  return {};
+}
+
+// Grows a file to `size` with zeros; when they do not fit, it is cut back to `old_size`.
+outcome<void> grow_with_zeros(int fd, std::uint64_t old_size, std::uint64_t size) {
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(size - old_size, COPY_PIECE)));
+  for (std::uint64_t at = old_size; at < size;) {
     const auto piece = std::min<std::uint64_t>(zeros.size(), size - at);
-    const ssize_t n = ::pwrite(fd_of(file), zeros.data(), static_cast<std::size_t>(piece), static_cast<off_t>(at));
+    const ssize_t n = ::pwrite(fd, zeros.data(), static_cast<std::size_t>(piece), static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int reason = n < 0 ? errno : ENOSPC;
-      if (::ftruncate(fd_of(file), static_cast<off_t>(now->size)) != 0) return last_error();
+      if (::ftruncate(fd, static_cast<off_t>(old_size)) != 0) return last_error();
       return error_of(reason);
     }
     at += static_cast<std::uint64_t>(n);
@@ -423,9 +498,33 @@ outcome<void> reserve(const handle& file, std::uint64_t size) {
   return {};
 }
 
-// The fatal signals wait while the copy runs: only a crash or SIGKILL can cut it.
+}  // namespace
+
+outcome<void> reserve(const handle& file, std::uint64_t size) {
+  if (size == 0) return {};
+  int result;
+  while ((result = ::fallocate(fd_of(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size))) != 0 && errno == EINTR) {
+  }
+  if (result == 0) return {};
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return last_error();
+  // No preallocation here (FUSE, NFSv3, SMB): every block the copy will write is written now. The
+  // growth first, as it is the part cut off again when it does not fit; then the holes of the
+  // part that stays, which read as zeros and are written as such.
+  struct stat st {};
+  if (::fstat(fd_of(file), &st) != 0) return last_error();
+  const auto old_size = static_cast<std::uint64_t>(st.st_size);
+  if (old_size < size) QV_TRY(grow_with_zeros(fd_of(file), old_size, size));
+  const std::uint64_t kept = std::min(old_size, size);
+  if (may_have_holes(fd_of(file), st, kept)) {
+    if (auto filled = fill_holes(fd_of(file), kept); !filled) {
+      if (old_size < size && ::ftruncate(fd_of(file), static_cast<off_t>(old_size)) != 0) return last_error();
+      return filled;
+    }
+  }
+  return {};
+}
+
 outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size) {
-  const signals_held held;
   loff_t in = 0;
   loff_t out = 0;
   while (static_cast<std::uint64_t>(in) < size) {
@@ -436,7 +535,7 @@ outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size
     if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return last_error();
     break;  // no kernel copy here (or an early end): the rest goes through a buffer
   }
-  std::vector<std::uint8_t> buffer;
+  page_aligned_bytes buffer;
   while (static_cast<std::uint64_t>(in) < size) {
     buffer.resize(COPY_PIECE);
     const ssize_t n = ::pread(fd_of(from), buffer.data(), buffer.size(), in);
@@ -466,7 +565,7 @@ struct temporary {
   std::shared_ptr<const handle> dir;
   handle file;
   std::string name;  // set while the file has a name
-  int slot = -1;
+  pending_slot* slot = nullptr;
 };
 
 void temporary_deleter::operator()(temporary* t) const noexcept {
@@ -500,7 +599,7 @@ outcome<void> open_named(temporary& t, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = random_temp_name();
     const signals_held held;  // the name is known to the handler before the file exists
-    const int slot = register_pending(fd_of(*t.dir), name);
+    pending_slot* const slot = register_pending(fd_of(*t.dir), name);
     const int fd = ::openat(fd_of(*t.dir), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       t.file = handle(fd);
@@ -592,7 +691,7 @@ std::uint32_t mode_for_new_files() {
 
 outcome<temporary_ptr> create_temporary(const place& where, std::uint32_t mode) {
   install_signal_cleanup();
-  temporary_ptr t(new temporary{where.dir, handle(), {}, -1});
+  temporary_ptr t(new temporary{where.dir, handle(), {}, nullptr});
   if (unnamed_temporaries()) {
     const auto opened = open_unnamed(*t, static_cast<mode_t>(mode));
     if (opened) return t;
@@ -641,7 +740,7 @@ outcome<void> put_in_place(temporary& t, const place& where, bool /*replacing: a
   if (::renameat(dir, t.name.c_str(), dir, where.name.c_str()) != 0) return last_error();
   t.name.clear();
   unregister_pending(t.slot);
-  t.slot = -1;
+  t.slot = nullptr;
   return {};
 }
 

@@ -9,13 +9,16 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "extended_length_path.h"
 #include "file_system.h"
+#include "page_aligned.h"
 #include "utf16.h"
 
 namespace qv::sys {
@@ -204,6 +207,30 @@ outcome<void> check_directory(const fs::path& dir) {
   return {};
 }
 
+// ----- Holding the console's interruptions back -----
+
+// Ctrl+C, Ctrl+Break and closing the console end a console program from another thread, at once.
+// While a step holds them back, that thread waits instead, and the process ends as the system's
+// own handler would end it when the last hold is let go. (For the closing of the console the
+// system itself waits only some seconds before it ends the process anyway.)
+std::mutex g_hold_mutex;
+int g_holds = 0;
+bool g_interrupted = false;
+
+BOOL WINAPI defer_console_event(DWORD) {
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    if (g_holds == 0) return FALSE;  // the next handler, in the end the system's: the process ends now
+    g_interrupted = true;
+  }
+  for (;;) ::Sleep(INFINITE);  // the end comes from the thread that holds
+}
+
+void install_console_handler() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::SetConsoleCtrlHandler(defer_console_event, TRUE); });
+}
+
 bool move_to(const handle& file, std::uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
@@ -218,6 +245,25 @@ bool mark_for_deletion(const handle& file, bool deleted) {
 }
 
 }  // namespace
+
+// ----- Holding interruptions back -----
+
+struct interruptions_held::saved {};
+
+interruptions_held::interruptions_held() {
+  install_console_handler();
+  const std::lock_guard lock(g_hold_mutex);
+  ++g_holds;
+}
+
+interruptions_held::~interruptions_held() {
+  bool end_now = false;
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    end_now = --g_holds == 0 && g_interrupted;
+  }
+  if (end_now) ::ExitProcess(STATUS_CONTROL_C_EXIT);  // as the system ends a program on Ctrl+C
+}
 
 // ----- Errors -----
 
@@ -261,6 +307,17 @@ std::expected<place, locate_failure> locate(const fs::path& path) {
 
 outcome<entry> look_at(const place& where) { return entry_at(path_in(where), FILE_FLAG_OPEN_REPARSE_POINT); }
 
+// Windows keeps no rule for files in shared directories either.
+bool planted_in_shared_directory(const place&, const entry&) { return false; }
+
+// Windows drops the dots and blanks that end a name ("x.img." is "x.img"); "." and ".." name
+// directories.
+bool keeps_name(const fs::path& name) {
+  const std::wstring& text = name.native();
+  if (text.empty() || text == L"." || text == L"..") return true;
+  return text.back() != L'.' && text.back() != L' ';
+}
+
 outcome<entry> look_at(const fs::path& path, bool follow_links) {
   return entry_at(path, follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
 }
@@ -277,7 +334,8 @@ outcome<handle> open_for_reading(const fs::path& path) {
 
 // Held without sharing deletion: the directory cannot be renamed or replaced while files are
 // created in it by name.
-outcome<handle> open_directory(const fs::path& path) {
+outcome<handle> open_directory(const place& where) {
+  const fs::path path = where.name.empty() ? where.dir_path : path_in(where);
   handle dir = adopt(::CreateFileW(system_name(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!dir.valid()) return last_error();
@@ -308,7 +366,8 @@ outcome<void> lock(const handle& file, edit_lock how) {
   OVERLAPPED where{};
   where.Offset = LOCK_OFFSET_LOW;
   where.OffsetHigh = LOCK_OFFSET_HIGH;
-  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (how == edit_lock::fail_if_busy ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+  const DWORD flags = (how == edit_lock::shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK) |
+                      (how == edit_lock::fail_if_busy ? LOCKFILE_FAIL_IMMEDIATELY : 0);
   if (!::LockFileEx(native(file), flags, 0, 1, 0, &where)) return last_error();
   return {};
 }
@@ -354,7 +413,28 @@ void sync_directory(const place&) {}
 
 // ----- Updating a file in place -----
 
-// The allocation is only ever raised, so the file's content and end stay as they are.
+namespace {
+
+// Grows a file to `size` with zeros; when they do not fit, it is cut back to `old_size`.
+outcome<void> grow_with_zeros(const handle& file, std::uint64_t old_size, std::uint64_t size) {
+  if (!move_to(file, old_size)) return last_error();
+  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(size - old_size, COPY_PIECE)));
+  for (std::uint64_t at = old_size; at < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), size - at));
+    if (auto written = write_all(file, std::span(zeros).first(piece)); !written) {
+      if (!move_to(file, old_size) || !::SetEndOfFile(native(file))) return last_error();
+      return written;
+    }
+    at += piece;
+  }
+  return {};
+}
+
+}  // namespace
+
+// The allocation is only ever raised, so the file's content and end stay as they are. A file
+// system that takes no such request (or a system that does not pass it on) gets the growth
+// written as zeros instead. (Windows files have holes only where a program made them sparse.)
 outcome<void> reserve(const handle& file, std::uint64_t size) {
   FILE_STANDARD_INFO standard{};
   if (!::GetFileInformationByHandleEx(native(file), FileStandardInfo, &standard, sizeof standard)) return last_error();
@@ -362,19 +442,19 @@ outcome<void> reserve(const handle& file, std::uint64_t size) {
   FILE_ALLOCATION_INFO allocation{};
   allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
   if (::SetFileInformationByHandle(native(file), FileAllocationInfo, &allocation, sizeof allocation)) return {};
-  // A file system (or a system) that takes no requests of this kind reserves nothing; a full
-  // disk is a failure.
   const DWORD code = ::GetLastError();
-  if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_INVALID_FUNCTION ||
-      code == ERROR_CALL_NOT_IMPLEMENTED) {
-    return {};
+  if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION &&
+      code != ERROR_CALL_NOT_IMPLEMENTED) {
+    return std::unexpected(error{code});  // a full disk among them
   }
-  return std::unexpected(error{code});
+  const auto old_size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  if (old_size >= size) return {};
+  return grow_with_zeros(file, old_size, size);
 }
 
 outcome<void> copy_over(const handle& from, const handle& to, std::uint64_t size) {
   if (!move_to(to, 0)) return last_error();
-  std::vector<std::uint8_t> buffer(COPY_PIECE);
+  page_aligned_bytes buffer(COPY_PIECE);
   for (std::uint64_t at = 0; at < size;) {
     const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
     const auto piece = std::span(buffer).first(length);
@@ -451,6 +531,7 @@ outcome<void> keep_metadata(temporary& t, const place&, const entry&) {
 // still there); moving the temporary file then replaces whatever entry stands at the name, a link
 // too.
 outcome<void> put_in_place(temporary& t, const place& where, bool replacing) {
+  const interruptions_held held;  // from the moment the temporary file stops being deleted on close
   if (!mark_for_deletion(t.file, false)) return last_error();
   t.file = handle();
   const std::wstring target = system_name(full_path(path_in(where)));

@@ -34,4 +34,24 @@ std::optional<int> decimal_digit_value(char32_t c) {
 
 bool is_white_space(char32_t c) { return (character_type(c) & C1_SPACE) != 0; }
 
+// The system's character types hold no general category, so the format characters (Cf) are
+// listed here, as Unicode 15.0 has them (the version of Debian 12's ICU, which Linux asks).
+bool is_format_character(char32_t c) {
+  struct range {
+    char32_t first;
+    char32_t last;
+  };
+  static constexpr range FORMAT_CHARACTERS[] = {
+      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  for (const auto& r : FORMAT_CHARACTERS) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  return false;
+}
+
 }  // namespace qv

@@ -1,8 +1,10 @@
 #pragma once
-// Reading UTF-8 text a character at a time, and the two Unicode classes that numbers typed by
-// people need: decimal digits of any script ("١٢٨" is 128) and white space of any kind (U+3000
-// between the digits of a size typed with a Chinese input method). The classes come from ICU on
-// Linux and from the system's own character tables on Windows, where Debian builds no ICU.
+// Reading UTF-8 text a character at a time, the invisible format characters that messages and
+// file names must not carry raw, and the two Unicode classes that numbers typed by people need:
+// decimal digits of any script ("١٢٨" is 128) and white space of any kind (U+3000 between the
+// digits of a size typed with a Chinese input method). The classes come from ICU on Linux and from
+// the system's own character tables on Windows, where Debian builds no ICU; the system has no table
+// of format characters, so Windows holds their list itself.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,5 +39,11 @@ std::size_t display_width(std::string_view text);
 // `text` followed by blanks up to `columns` columns (as printf's "%-*s" pads bytes); a text as
 // wide or wider stays as it is.
 std::string padded_to_width(std::string_view text, std::size_t columns);
+
+// Whether `c` is an invisible format character, of the Unicode general category Cf: the soft
+// hyphen, zero-width characters, the bidirectional marks, embeddings, overrides and isolates
+// (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the byte-order mark, tag characters, ...
+// Shown raw, they hide or reorder the text around them ("ddr\u202Egpj.exe" shows as "ddrexe.jpg").
+bool is_format_character(char32_t c);
 
 }  // namespace qv

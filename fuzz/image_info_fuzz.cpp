@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::image_from_input({data, size}, image);
   const auto report = ldr::describe_image(ldr::memory_image(image));
   (void)ldr::report_lines(report);
-  const auto json = nlohmann::json::parse(ldr::report_json(report), nullptr, false);
+  const auto json = nlohmann::json::parse(ldr::report_json("loader.img", report), nullptr, false);
   fuzz::require(json.is_object(), "info --json printed no JSON object");
   fuzz::require(json.contains("problems") && json["problems"].is_array(), "info --json has no problem list");
   fuzz::require(report.ok() == json["problems"].empty(), "info's verdict and its problem list disagree");

@@ -19,6 +19,7 @@ constexpr wchar_t MODULE_FILE_NAME[] = L"qv_mod.dll";
 constexpr std::size_t LONGEST_MODULE_PATH = 32767;  // UTF-16 units in any Windows path
 
 using crc32_function = std::uint32_t (*)(const unsigned char*, std::size_t, std::uint32_t);
+using crc32_combine_function = std::uint32_t (*)(std::uint32_t, std::uint32_t, std::uint64_t);
 using rc4_function = void (*)(const unsigned char*, unsigned char*, std::size_t);
 using rc4_start_function = void (*)(qv_rc4_stream*);
 using rc4_next_function = void (*)(qv_rc4_stream*, const unsigned char*, unsigned char*, std::size_t);
@@ -26,6 +27,7 @@ using rc4_next_function = void (*)(qv_rc4_stream*, const unsigned char*, unsigne
 // The module's functions, resolved all at once by bind_cipher_module, before any of them is called.
 struct module_functions {
   crc32_function crc32 = nullptr;
+  crc32_combine_function crc32_combine = nullptr;
   rc4_function rc4 = nullptr;
   rc4_start_function rc4_start = nullptr;
   rc4_next_function rc4_next = nullptr;
@@ -83,6 +85,7 @@ result<void> bind_cipher_module() {
       ::LoadLibraryExW(module.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (loaded == nullptr) return failure(system_reason(::GetLastError(), module));
   for (const auto& [name, found] : {std::pair{"crc32", resolve(loaded, "crc32", bound.crc32)},
+                                    std::pair{"crc32_combine", resolve(loaded, "crc32_combine", bound.crc32_combine)},
                                     std::pair{"rc4", resolve(loaded, "rc4", bound.rc4)},
                                     std::pair{"rc4_start", resolve(loaded, "rc4_start", bound.rc4_start)},
                                     std::pair{"rc4_next", resolve(loaded, "rc4_next", bound.rc4_next)}}) {
@@ -98,6 +101,10 @@ extern "C" {
 
 std::uint32_t crc32(const unsigned char* buf, std::size_t len, std::uint32_t init) {
   return qv::bound.crc32(buf, len, init);
+}
+
+std::uint32_t crc32_combine(std::uint32_t crc1, std::uint32_t crc2, std::uint64_t len2) {
+  return qv::bound.crc32_combine(crc1, crc2, len2);
 }
 
 void rc4(const unsigned char* in, unsigned char* out, std::size_t len) { qv::bound.rc4(in, out, len); }

@@ -30,18 +30,49 @@ constexpr sbox schedule_key(const unsigned char* key, std::size_t key_len) {
 
 constexpr sbox INITIAL_STATE = schedule_key(qv_rc4_key, sizeof qv_rc4_key);
 
+// One byte of the generator from state (s, i, j).
+constexpr unsigned char next_key_byte(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j) {
+  i = (i + 1) & 0xFF;
+  const std::uint32_t si = s[i];
+  j = (j + si) & 0xFF;
+  const std::uint32_t sj = s[j];
+  s[i] = sj;
+  s[j] = si;
+  return static_cast<unsigned char>(s[(si + sj) & 0xFF]);
+}
+
+constexpr std::uint32_t BLOCK = 16;  // bytes per block of the generator's fast loop
+
 // The generator over `len` bytes from state (s, i, j), combining them with `in` into `out`.
+//
+// RC4 is serial, so its speed is how few instructions and waits each byte takes. In blocks of 16
+// bytes whose i starts at a multiple of 16, the cells at i are fixed offsets from one pointer: no
+// index to compute and wrap. The keystream byte is the cell at si + sj after the swap; it is loaded
+// before the two stores of the swap, and si or sj taken instead when it is one of the swapped
+// cells, so that the load waits for neither store.
 constexpr void generate(std::uint32_t* s, std::uint32_t& i, std::uint32_t& j, const unsigned char* in,
                         unsigned char* out, std::size_t len) {
-  for (std::size_t n = 0; n < len; ++n) {
-    i = (i + 1) & 0xFF;
-    const std::uint32_t si = s[i];
-    j = (j + si) & 0xFF;
-    const std::uint32_t sj = s[j];
-    s[i] = sj;
-    s[j] = si;
-    out[n] = static_cast<unsigned char>(in[n] ^ s[(si + sj) & 0xFF]);
+  std::size_t n = 0;
+  for (; n < len && (i % BLOCK) != BLOCK - 1; ++n) out[n] = static_cast<unsigned char>(in[n] ^ next_key_byte(s, i, j));
+  for (; len - n >= BLOCK; n += BLOCK) {
+    const std::uint32_t base = (i + 1) & 0xFF;
+    std::uint32_t* at_i = s + base;
+#pragma GCC unroll 16
+    for (std::uint32_t k = 0; k < BLOCK; ++k) {
+      const std::uint32_t si = at_i[k];
+      j = (j + si) & 0xFF;
+      const std::uint32_t sj = s[j];
+      const std::uint32_t t = (si + sj) & 0xFF;
+      std::uint32_t key = s[t];
+      at_i[k] = sj;
+      s[j] = si;
+      key = t == base + k ? sj : key;
+      key = t == j ? si : key;
+      out[n + k] = static_cast<unsigned char>(in[n + k] ^ key);
+    }
+    i = (i + BLOCK) & 0xFF;
   }
+  for (; n < len; ++n) out[n] = static_cast<unsigned char>(in[n] ^ next_key_byte(s, i, j));
 }
 
 // Every call restarts the keystream, so its first bytes are the same for every call. Calls of up
@@ -82,15 +113,22 @@ void xor_full_sector(const unsigned char* in, unsigned char* out) {
 
 }  // namespace
 
-// On Windows the exported name crc32 is given by qv_mod.def: zlib inside the module has that symbol.
+// On Windows the exported names crc32 and crc32_combine are given by qv_mod.def: zlib inside the
+// module has those symbols.
 #ifdef _WIN32
 #define QV_MOD_CRC32 qv_mod_crc32
+#define QV_MOD_CRC32_COMBINE qv_mod_crc32_combine
 #else
 #define QV_MOD_CRC32 crc32
+#define QV_MOD_CRC32_COMBINE crc32_combine
 #endif
 
 extern "C" uint32_t QV_MOD_CRC32(const unsigned char* buf, size_t len, uint32_t init) {
   return qv_mod::crc32_update(init, buf, len);
+}
+
+extern "C" uint32_t QV_MOD_CRC32_COMBINE(uint32_t crc1, uint32_t crc2, uint64_t len2) {
+  return qv_mod::crc32_join(crc1, crc2, len2);
 }
 
 extern "C" void rc4(const unsigned char* in, unsigned char* out, size_t len) {

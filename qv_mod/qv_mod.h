@@ -3,6 +3,8 @@
  *
  *   crc32: the standard CRC-32 (as zlib computes it); `init` chains like zlib's, so
  *          crc32(b, crc32(a, 0)) is the checksum of a followed by b.
+ *   crc32_combine: the checksum of a followed by b from crc32(a, 0), crc32(b, 0) and the length
+ *          of b, as zlib's crc32_combine, without reading a or b.
  *   rc4:   RC4 with the module's fixed key; the keystream starts afresh at every call, so a
  *          call is its own inverse. `in` and `out` may be the same buffer.
  *
@@ -27,6 +29,7 @@ extern "C" {
 #endif
 
 QV_MOD_API uint32_t crc32(const unsigned char* buf, size_t len, uint32_t init);
+QV_MOD_API uint32_t crc32_combine(uint32_t crc1, uint32_t crc2, uint64_t len2);
 QV_MOD_API void rc4(const unsigned char* in, unsigned char* out, size_t len);
 
 typedef struct qv_rc4_stream {

@@ -67,6 +67,8 @@ configure_switches=(
   --enable-dirdlg --enable-treectrl   # wx's file picker header needs wxDirDialog, which configure
                                       # allows only with wxTreeCtrl
   --enable-msgdlg --enable-loggui                # message boxes; wxLogError shown in one
+  --enable-aboutdlg                              # the About box (F1)
+  --enable-accessibility                         # the map tells screen readers its blocks
   --enable-validators --enable-mousewheel --enable-display --enable-autoidman
   # pictures: wxImage with the ICO/CUR reader, the XPM art of wxArtProvider (arrows, delete)
   --enable-image --enable-ico_cur --enable-xpm --enable-artstd --enable-palette

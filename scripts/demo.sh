@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the bundled examples: installs what is missing, builds both programs, packs the
 # example stages into loader images (plain, with created ID blocks, and from the example job file),
-# unpacks them again and describes one with info. Everything it writes goes to out/.
+# unpacks them again (one with the job that packs it back) and describes one with info. Everything it writes goes to out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,11 @@ step "$ldrmux" pack --chip QV7085 --loader_ver 1.32 \
   --entry_471 out/stages/ddr_init.v1.bin --entry_472 out/stages/usbplug.bin \
   --entry_loader out/stages/flash_data.bin out/stages/flash_boot.bin \
   --create_head --hash_type sha512 --output out/loader-with-heads.img
-step "$ldrmux" unpack --loader out/loader-with-heads.img --output out/unpacked-with-heads
+# With the job file that packs the unpacked stages again, checked in memory; then packed and compared.
+step "$ldrmux" unpack --loader out/loader-with-heads.img --output out/unpacked-with-heads \
+  --repack_job out/unpacked-with-heads/repack.ini
+step "$ldrmux" out/unpacked-with-heads/repack.ini
+step cmp out/unpacked-with-heads/loader-with-heads.img out/loader-with-heads.img
 step "$ldrmux" info --loader out/loader-with-heads.img
 step "$ldrmux" info --loader out/loader-with-heads.img --json
 

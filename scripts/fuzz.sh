@@ -17,10 +17,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 report=build-fuzz/fuzz-report.txt
 : > "$report"
-# Seeds by target: info reads the same images as unpack.
+# Seeds by target: info and the repack job read the same images as unpack.
 corpus_of() {
   case $1 in
-    image_info_fuzz) echo fuzz/corpus/image_unpack ;;
+    image_info_fuzz | image_repack_fuzz) echo fuzz/corpus/image_unpack ;;
     *) echo "fuzz/corpus/${1%_fuzz}" ;;
   esac
 }
@@ -46,7 +46,7 @@ report_target() {  # report_target TARGET STATUS
   fi
   tee -a "$report" < "build-fuzz/$1.summary"
 }
-set -- image_unpack_fuzz image_info_fuzz image_edit_fuzz job_file_fuzz parameter_file_fuzz integer_text_fuzz
+set -- image_unpack_fuzz image_info_fuzz image_repack_fuzz image_edit_fuzz job_file_fuzz parameter_file_fuzz integer_text_fuzz
 while [ $# -gt 0 ]; do
   first=$1 second=${2:-}
   shift $(( $# >= 2 ? 2 : 1 ))

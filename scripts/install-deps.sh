@@ -16,10 +16,11 @@ packages=(
   # zonewright: window toolkit, JSON configuration, Unicode digit and space classes
   libwxgtk3.2-dev nlohmann-json3-dev libicu-dev
   # tests: unit tests, a virtual X server for the window tests, a CJK font for the Chinese texts,
-  # dtc and fdtget for the device-tree nodes zonewright exports
-  libgtest-dev libgmock-dev xvfb xauth fonts-wqy-zenhei device-tree-compiler
-  # the file contract's cases: ACLs and extended attributes set and read by the tests
-  acl attr
+  # dtc and fdtget for the device-tree nodes zonewright exports, sfdisk for its GPT scripts
+  libgtest-dev libgmock-dev xvfb xauth fonts-wqy-zenhei device-tree-compiler fdisk
+  # the file contract's cases: ACLs and extended attributes set and read by the tests, and a FUSE
+  # file system without fallocate or O_TMPFILE (bindfs), as network file systems are
+  acl attr bindfs
   # screenshots of the window
   imagemagick xdotool
   # fuzzing: clang with libFuzzer and the sanitizer runtimes, and libc++ (whose std::expected clang supports)

@@ -49,7 +49,7 @@ start_wine_prefix "$work"
 # Wine on a bare X server (no window manager to give the frame the focus, and its own desktop
 # window did not help) does not deliver to the window. What they press is covered by the other
 # tests through the same commands.
-not_under_wine="UndoTest.Keys*:EditingTest.RightClickOnAnotherRowKeepsTheSelection"
+not_under_wine="UndoTest.Keys*:FlagsTest.Keys*:EditingTest.RightClickOnAnotherRowKeepsTheSelection"
 wine "$tests" --gtest_filter="-$not_under_wine" --gtest_brief=1
 
 if [ -n "$screenshot" ]; then
@@ -63,7 +63,7 @@ if [ -n "$screenshot" ]; then
   program=$!
   wid=""
   for _ in $(seq 150); do
-    wid=$(xdotool search --onlyvisible --name '^Zonewright' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    wid=$(xdotool search --onlyvisible --name 'Zonewright' 2>/dev/null | head -1) && [ -n "$wid" ] && break
     sleep 0.2
   done
   [ -n "$wid" ] || { echo "zonewright.exe showed no window" >&2; exit 1; }

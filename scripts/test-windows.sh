@@ -6,8 +6,9 @@
 #   2. ldrmux.exe, its module, zonewright.exe, the common layer's tests and zonewright's window tests,
 #      cross-built in build-windows/ and installed into build-windows/dist/;
 #   3. the common layer's tests and the command-line cases of tests/cli against ldrmux.exe, then what
-#      Windows reads before a program runs (version resources, manifests) and the message of a
-#      missing module, in a Wine prefix of their own that is removed afterwards;
+#      Windows reads before a program runs (version resources, manifests), the message of a
+#      missing module and Ctrl+C during an in-place update, in a Wine prefix of their own that is
+#      removed afterwards;
 #   4. zonewright's window tests on a virtual X server (scripts/test-windows-window.sh);
 #   5. the ZIP and the MSI, each made twice and compared, the ZIP unpacked into a fresh Wine prefix
 #      and tried, the MSI installed there, tried and uninstalled (scripts/package-windows.sh).
@@ -40,6 +41,8 @@ cmake --install "$build" --strip --prefix "$build/dist" >/dev/null
   tests/windows/check-resources.sh "$build/dist/ldrmux.exe" "$build/dist/qv_mod.dll"
   tests/windows/check-resources.sh --window "$build/dist/zonewright.exe"
   tests/windows/check-module-loading.sh "$build/dist"
+  echo "-- Ctrl+C during the in-place update of a hard-linked image"
+  tests/windows/check-console-interrupt.sh "$build/dist"
 )
 
 echo "-- zonewright.exe: the window tests"

@@ -7,9 +7,9 @@ function __ldrmux_options --argument-names command
         case pack
             echo --chip:text --loader_ver:text --entry_471:files --entry_472:files \
                 --entry_loader:files --create_head:flag --rc4_off:flag --rc4_471_off:flag \
-                --keep_cert:flag --hash_type:choice:sha256,sha512 --output:file --version:flag --help:flag
+                --keep_cert:flag --hash_type:choice:sha256,sha512 --release_time:text --output:file --version:flag --help:flag
         case unpack
-            echo --loader:file --output:dir --version:flag --help:flag
+            echo --loader:file --output:dir --repack_job:file --version:flag --help:flag
         case change_ver
             echo --loader:file --loader_ver:text --help:flag
         case ins_cert
@@ -17,7 +17,7 @@ function __ldrmux_options --argument-names command
         case del_cert
             echo --loader:file --help:flag
         case info
-            echo --loader:files --json:flag --help:flag
+            echo --loader:files --json:flag --digests:flag --compare:flag --help:flag
     end
 end
 

@@ -36,6 +36,7 @@ constexpr option_def pack_options[] = {
     {"rc4_471_off", arity::flag, "close 471 rc4"},
     {"keep_cert", arity::flag, "keep cert reserved"},
     {"hash_type", arity::one, "hash for new idb", hash_choices},
+    {"release_time", arity::one, "release time YYYY-MM-DDTHH:MM:SS, stored as written"},
     {"output", arity::one, "loader filepath"},
 };
 // Pack's help is also `ldrmux --help`, the one a new user finds first: it ends with the commands.
@@ -54,6 +55,7 @@ result<pack_job> job_from_options(const parsed_options& options) {
   job.in_471_rc4 = options.has("rc4_471_off") ? 1 : 0;
   job.keep_sec_cert = options.has("keep_cert");
   job.hash_type = options.value("hash_type").value_or("sha256");
+  job.in_release_time = options.value("release_time");
   return job;
 }
 
@@ -90,7 +92,7 @@ result<digest_outcome> pack_loader(const pack_job& given, const release_time& re
 result<pack_job> job_from_file(const std::string& path) {
   auto job = read_pack_job_file(path);
   if (!job) {
-    failure unreadable{format_message(msg::INI_EXCEPTION, escaped(job.error().message).c_str()), {}};
+    failure unreadable{format_message(msg::INI_EXCEPTION, escaped(job.error().message).c_str()), job.error().steps};
     return fail(std::move(unreadable).within("reading the job file " + escaped(path)));
   }
   return job;
@@ -117,7 +119,7 @@ command_status run_pack(command_args args, command_io io) {
   const auto packed = [&]() -> result<digest_outcome> {
     const auto job = QV_TRY(options ? job_from_options(*options) : job_from_file(args.front()));
     // The release time is checked before anything is written, the ID blocks included.
-    const auto release = QV_TRY(pack_release_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
+    const auto release = QV_TRY(pack_release_time(job.in_release_time, std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)));
     const bool quiet = job.input_from_ini;  // a job file packs with only its result and failures
     const line_sink progress = [&](const std::string& line) {
       if (!quiet) say(io.out, line);

@@ -1,10 +1,12 @@
 #include "image_report_format.h"
 
-#include <chrono>
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "codes.h"
 #include "messages.h"
+#include "pack_release_time.h"
 #include "report.h"
 #include "unicode_text.h"
 
@@ -12,15 +14,6 @@ namespace ldr {
 namespace {
 
 using json = nlohmann::ordered_json;  // keys in the documented order
-
-const char* kind_text(stage_kind kind) {
-  switch (kind) {
-    case stage_kind::k471: return "471";
-    case stage_kind::k472: return "472";
-    case stage_kind::loader: return "loader";
-  }
-  return "";
-}
 
 const char* digest_text(digest_kind kind) { return kind == digest_kind::sha512 ? "sha512" : "sha256"; }
 
@@ -30,13 +23,6 @@ std::string chip_line_text(std::int32_t chip) {
   const auto code = static_cast<std::uint32_t>(chip);
   const auto name = chip_name(code);
   return format_message("0x%08x", code) + (name ? " (" + *name + ")" : "");
-}
-
-// The release time's fields need not be a date at all: a header from elsewhere may hold anything.
-bool is_date_and_time(const release_time& t) {
-  namespace chrono = std::chrono;
-  const chrono::year_month_day date{chrono::year{t.year}, chrono::month{t.month}, chrono::day{t.day}};
-  return t.year <= 9999 && date.ok() && t.hour < 24 && t.minute < 60 && t.second < 60;
 }
 
 std::string field(const char* label, const std::string& value) { return format_message("%-16s", label) + value; }
@@ -52,15 +38,26 @@ void add_header_lines(const loader_header& h, std::vector<std::string>& lines) {
   lines.push_back(field("sign flag", format_message("0x%02x", h.sign_flag)));
 }
 
+std::string hex_text(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (const auto byte : bytes) text += format_message("%02x", unsigned{byte});
+  return text;
+}
+
+// With the stages' digests (info --digests) each entry line ends with its stage's SHA-256.
 void add_entry_lines(const std::vector<entry_report>& entries, std::vector<std::string>& lines) {
   lines.push_back(field("entries", std::to_string(entries.size())));
   if (entries.empty()) return;
-  lines.push_back(format_message("  %-7s %-20s %10s %10s %10s  %s", "kind", "name", "offset", "size", "delay", "enciphered"));
+  const bool digests = std::any_of(entries.begin(), entries.end(), [](const entry_report& e) { return e.sha256.has_value(); });
+  const char* row = digests ? "  %-7s %-20s %10s %10s %10s  %-10s  %s" : "  %-7s %-20s %10s %10s %10s  %s%s";
+  lines.push_back(format_message(row, "kind", "name", "offset", "size", "delay", "enciphered", digests ? "sha256" : ""));
   for (const auto& e : entries) {
-    // Names may hold wide characters: the column is padded by what a terminal shows, not by bytes.
-    lines.push_back(format_message("  %-7s %s %10u %10u %10u  %s", kind_text(e.kind),
-                                   qv::padded_to_width(escaped(e.name), 20).c_str(), e.data_offset, e.data_size,
-                                   e.data_delay, e.enciphered ? "yes" : "no"));
+    // Names may hold wide characters: the column is padded by what a terminal shows, not by bytes
+    // (a padded name has at least as many bytes as columns, so "%-20s" adds nothing more).
+    const std::string digest = e.sha256 ? hex_text(*e.sha256) : digests ? "none" : "";
+    lines.push_back(format_message(row, kind_text(e.kind), qv::padded_to_width(escaped(e.name), 20).c_str(),
+                                   std::to_string(e.data_offset).c_str(), std::to_string(e.data_size).c_str(),
+                                   std::to_string(e.data_delay).c_str(), e.enciphered ? "yes" : "no", digest.c_str()));
   }
 }
 
@@ -139,12 +136,11 @@ void add_contents_json(const image_report& report, json& object) {
   }
   object["entries"] = json::array();
   for (const auto& e : report.entries) {
-    object["entries"].push_back({{"kind", kind_text(e.kind)},
-                                 {"name", e.name},
-                                 {"data_offset", e.data_offset},
-                                 {"data_size", e.data_size},
-                                 {"data_delay", e.data_delay},
-                                 {"enciphered", e.enciphered}});
+    json entry = {{"kind", kind_text(e.kind)},     {"name", e.name},
+                  {"data_offset", e.data_offset},  {"data_size", e.data_size},
+                  {"data_delay", e.data_delay},    {"enciphered", e.enciphered}};
+    if (e.sha256) entry["sha256"] = hex_text(*e.sha256);
+    object["entries"].push_back(std::move(entry));
   }
   const auto& checksum = report.checksum;
   object["checksum"] = {{"stored", checksum.stored ? json(hex32(*checksum.stored)) : json(nullptr)},
@@ -171,13 +167,52 @@ json report_object(const image_report& report) {
   return object;
 }
 
-// Names come from the image and paths from the user: bytes that are not UTF-8 are shown as U+FFFD
-// rather than refused.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto character = qv::decode_utf8(text.substr(i));
+    if (!character) return false;
+    i += character->length;
+  }
+  return true;
+}
+
+// A path that is no UTF-8 (a Linux name may hold any bytes) would lose its bytes to U+FFFD, and
+// different files would get one "loader": it is given as messages show it, and beside it in
+// "loader_hex" as the bytes it is, which tell any two paths apart.
+void add_loader_json(const std::string& loader, json& line) {
+  if (is_utf8(loader)) {
+    line["loader"] = loader;
+    return;
+  }
+  line["loader"] = escaped(loader);
+  std::string hex;
+  for (const char c : loader) hex += format_message("%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  line["loader_hex"] = hex;
+}
+
+// One image or many, a consumer reads one shape: the path first, then the report.
+json loader_report_object(const std::string& loader, const image_report& report) {
+  json object = json::object();
+  add_loader_json(loader, object);
+  object.update(report_object(report));
+  return object;
+}
+
+// Names come from the image: bytes that are not UTF-8 are shown as U+FFFD rather than refused.
 std::string dump_json(const json& value, int indent) {
   return value.dump(indent, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace
+
+const char* kind_text(stage_kind kind) {
+  switch (kind) {
+    case stage_kind::k471: return "471";
+    case stage_kind::k472: return "472";
+    case stage_kind::loader: return "loader";
+  }
+  return "";
+}
 
 std::string tag_text(std::uint32_t tag) {
   std::string text;
@@ -186,12 +221,6 @@ std::string tag_text(std::uint32_t tag) {
     text += byte >= 0x20 && byte < 0x7F ? std::string(1, static_cast<char>(byte)) : format_message("\\x%02x", byte);
   }
   return text;
-}
-
-std::optional<std::string> release_time_text(const release_time& t) {
-  if (!is_date_and_time(t)) return std::nullopt;
-  return format_message("%04u-%02u-%02uT%02u:%02u:%02u", unsigned{t.year}, unsigned{t.month}, unsigned{t.day},
-                        unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
 }
 
 std::vector<std::string> report_lines(const image_report& report) {
@@ -212,15 +241,12 @@ std::vector<std::string> loader_lines(const std::string& loader, const image_rep
   return lines;
 }
 
-std::string report_json(const image_report& report) {
-  return dump_json(report_object(report), 2);
+std::string report_json(const std::string& loader, const image_report& report) {
+  return dump_json(loader_report_object(loader, report), 2);
 }
 
 std::string report_json_line(const std::string& loader, const image_report& report) {
-  json line = json::object();
-  line["loader"] = loader;
-  line.update(report_object(report));
-  return dump_json(line, -1);
+  return dump_json(loader_report_object(loader, report), -1);
 }
 
 }  // namespace ldr

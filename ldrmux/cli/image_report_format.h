@@ -15,18 +15,17 @@ std::vector<std::string> report_lines(const image_report& report);
 // image a line saying so, then the report's lines.
 std::vector<std::string> loader_lines(const std::string& loader, const image_report& report);
 
-// The report as one JSON object (see the README for its keys), indented, without a final newline.
-std::string report_json(const image_report& report);
+// The report of the image at `loader` as one JSON object (see the README for its keys), its first
+// key "loader" holding the path, indented, without a final newline.
+std::string report_json(const std::string& loader, const image_report& report);
 
-// The report as one line of JSON, without a newline: the object of report_json with a first key
-// "loader" holding the path, for a run over several images (one line each).
+// The same object as one line of JSON, without a newline, for a run over several images (one line each).
 std::string report_json_line(const std::string& loader, const image_report& report);
+
+// A stage kind as reports name it: "471", "472", "loader".
+const char* kind_text(stage_kind kind);
 
 // The header tag as four characters; bytes that are not printable ASCII are shown as \xNN.
 std::string tag_text(std::uint32_t tag);
-
-// The release time as ISO 8601 without a zone: 2026-12-15T08:01:35; none when the fields are no
-// date and time of a four-digit year (month 13, February 30, hour 24, ...).
-std::optional<std::string> release_time_text(const release_time& time);
 
 }  // namespace ldr

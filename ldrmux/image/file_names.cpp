@@ -12,10 +12,12 @@ namespace ldr {
 namespace {
 
 constexpr std::string_view WINDOWS_REFUSED_CHARACTERS = "<>:\"|?*";
-constexpr std::array<std::string_view, 24> WINDOWS_DEVICE_NAMES = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",
-    "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$",
-};
+// COM and LPT with any digit Windows takes as one: 0 to 9 and the superscripts ¹, ² and ³.
+constexpr auto WINDOWS_DEVICE_NAMES = std::to_array<std::string_view>({
+    "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4", "COM5",
+    "COM6", "COM7", "COM8", "COM9", "COM¹",   "COM²",    "COM³", "LPT0", "LPT1", "LPT2", "LPT3", "LPT4",
+    "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",   "LPT¹",    "LPT²", "LPT³",
+});
 
 bool is_windows_device_name(std::string_view name) {
   // The device part is what comes before the first dot, trailing blanks ignored, in any letter case.

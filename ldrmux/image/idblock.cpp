@@ -9,6 +9,7 @@
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -57,7 +58,7 @@ std::optional<std::size_t> first_image_too_large(std::span<const std::uint64_t> 
 namespace {
 
 // The images of a block, read whole after their sizes were found to fit its 16-bit sector counts.
-result<std::vector<byte_vector>> read_block_images(const std::vector<std::string>& in_files, bool keep_cert) {
+result<std::vector<qv::page_aligned_bytes>> read_block_images(const std::vector<std::string>& in_files, bool keep_cert) {
   std::vector<qv::input_file> files;
   std::vector<std::uint64_t> sizes;
   for (const auto& path : in_files) {
@@ -68,9 +69,9 @@ result<std::vector<byte_vector>> read_block_images(const std::vector<std::string
   if (auto too_large = first_image_too_large(sizes, keep_cert)) {
     return fail(format_message(msg::HEAD_TOO_LARGE, escaped(in_files[*too_large]).c_str()));
   }
-  std::vector<byte_vector> contents;
+  std::vector<qv::page_aligned_bytes> contents;
   for (const auto& file : files) {
-    byte_vector content(static_cast<std::size_t>(file.size()));
+    qv::page_aligned_bytes content(static_cast<std::size_t>(file.size()));
     QV_TRY(file.read_at(0, content));
     contents.push_back(std::move(content));
   }

@@ -7,20 +7,29 @@
 #include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
 
-// The patches that fall into a piece of the old image, laid over it.
-void lay_patches(std::span<std::uint8_t> piece, std::uint64_t piece_offset, const std::vector<image_patch>& patches) {
+// The patches that fall into a piece of the old image, laid over it; returns the piece's checksum
+// after that from `crc`, its checksum before. Only the patched bytes are read again: a checksum of
+// equal lengths changes by the checksum of the bytes that differ, moved to where they lie, and that
+// is what the checksums of their old and new values, joined to the bytes after them, add up to.
+std::uint32_t lay_patches(std::span<std::uint8_t> piece, std::uint64_t piece_offset, std::uint32_t crc,
+                          const std::vector<image_patch>& patches) {
   const std::uint64_t piece_end = piece_offset + piece.size();
   for (const auto& patch : patches) {
     const std::uint64_t begin = std::max(patch.offset, piece_offset);
     const std::uint64_t end = std::min(patch.offset + patch.bytes.size(), piece_end);
     if (begin >= end) continue;
-    std::copy_n(patch.bytes.begin() + static_cast<std::ptrdiff_t>(begin - patch.offset), end - begin,
-                piece.begin() + static_cast<std::ptrdiff_t>(begin - piece_offset));
+    const auto old_bytes = piece.subspan(static_cast<std::size_t>(begin - piece_offset), static_cast<std::size_t>(end - begin));
+    const auto new_bytes = std::span<const std::uint8_t>(patch.bytes).subspan(static_cast<std::size_t>(begin - patch.offset), old_bytes.size());
+    const std::uint32_t difference = do_crc32(old_bytes) ^ do_crc32(new_bytes);
+    crc ^= do_crc32_combine(difference, 0, piece_end - end);
+    std::copy(new_bytes.begin(), new_bytes.end(), old_bytes.begin());
   }
+  return crc;
 }
 
 struct checksum_values {
@@ -34,10 +43,11 @@ result<void> checksum_verdict(const checksum_values& values) {
 }
 
 // Walks the old image from start to end once: every byte goes into the old checksum, the bytes of
-// the ranges asked for also go out, patched. Its own failures are reported within `checking`.
+// the ranges asked for also go out, patched, each piece with its checksum (derived from the old
+// one: each byte's checksum is computed once). Its own failures are reported within `checking`.
 class old_image_walk {
  public:
-  using piece_sink = std::function<result<void>(std::span<const std::uint8_t>)>;
+  using piece_sink = std::function<result<void>(std::span<const std::uint8_t>, std::uint32_t crc)>;
 
   old_image_walk(const image_reader& image, const std::vector<image_patch>& patches, const std::string& checking)
       : image_(image), patches_(patches), checking_(checking), body_(image.size() - CRC_SIZE),
@@ -55,11 +65,9 @@ class old_image_walk {
       const std::uint64_t stop = wanted ? end : range.offset;
       const auto piece = std::span(buffer_).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), stop - at_)));
       QV_TRY_IN(checking_, image_.read_at(at_, piece));
-      old_crc_ = do_crc32(piece, old_crc_);
-      if (wanted) {
-        lay_patches(piece, at_, patches_);
-        QV_TRY(out(piece));
-      }
+      const std::uint32_t piece_crc = do_crc32(piece);
+      old_crc_ = do_crc32_combine(old_crc_, piece_crc, piece.size());
+      if (wanted) QV_TRY(out(piece, lay_patches(piece, at_, piece_crc, patches_)));
       at_ += piece.size();
     }
     return {};
@@ -78,7 +86,7 @@ class old_image_walk {
   const std::vector<image_patch>& patches_;
   const std::string& checking_;
   std::uint64_t body_;
-  byte_vector buffer_;
+  qv::page_aligned_bytes buffer_;
   std::uint64_t at_ = 0;
   std::uint32_t old_crc_ = 0;
 };
@@ -97,15 +105,16 @@ result<checked_edit> write_body(const image_reader& image, const image_edit& edi
                                 const edit_steps& steps) {
   old_image_walk walk(image, edit.patches, steps.checking);
   std::uint32_t new_crc = 0;
-  const auto out = [&](std::span<const std::uint8_t> bytes) -> result<void> {
-    new_crc = do_crc32(bytes, new_crc);
+  const auto out = [&](std::span<const std::uint8_t> bytes, std::uint32_t bytes_crc) -> result<void> {
+    new_crc = do_crc32_combine(new_crc, bytes_crc, bytes.size());
     return qv::within(steps.writing, output->write(bytes));
   };
   for (const auto& piece : edit.pieces) {
     if (const auto* range = std::get_if<old_range>(&piece)) {
       QV_TRY(walk.copy(*range, out));
     } else {
-      QV_TRY(out(std::get<byte_vector>(piece)));
+      const auto& bytes = std::get<byte_vector>(piece);
+      QV_TRY(out(bytes, do_crc32(bytes)));
     }
   }
   const auto old = QV_TRY(walk.finish());

@@ -4,6 +4,7 @@
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -221,7 +222,7 @@ std::string decode_name(const std::array<std::uint16_t, NAME_UNITS>& units) {
 }
 
 result<void> image_reader::read_pieces(std::uint64_t offset, std::uint64_t size, const piece_handler& handle) const {
-  byte_vector buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
+  qv::page_aligned_bytes buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, IMAGE_PIECE_SIZE)));
   for (std::uint64_t done = 0; done < size;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done)));
     QV_TRY(read_at(offset + done, piece));

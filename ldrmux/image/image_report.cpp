@@ -10,6 +10,7 @@
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -170,18 +171,24 @@ std::vector<const found_stage*> described_stages(const std::vector<found_stage>&
   return described;
 }
 
-// The digest of a stage's content as packed: its stored data, deciphered.
-result<byte_vector> stage_digest(const image_reader& image, const loader_header& header, const found_stage& stage,
-                                 digest_kind kind) {
+// The digest of the stored bytes `range` of a stage, deciphered.
+result<byte_vector> deciphered_digest(const image_reader& image, byte_range range, stage_cipher cipher,
+                                      digest_kind kind) {
   idb_digest digest(kind);
-  stage_cipher cipher(stage.kind, stored_plain(header, stage.kind));
-  byte_vector deciphered;  // the pieces are the image's own bytes, deciphered in a copy
-  QV_TRY(image.read_pieces(stage.entry.data_offset, stage.entry.data_size, [&](std::span<const std::uint8_t> piece) {
+  qv::page_aligned_bytes deciphered;  // the pieces are the image's own bytes, deciphered in a copy
+  QV_TRY(image.read_pieces(range.offset, range.size, [&](std::span<const std::uint8_t> piece) {
     deciphered.resize(piece.size());
     cipher.apply(piece, deciphered);
     digest.update(deciphered);
   }));
   return digest.finish();
+}
+
+// The digest of a stage's content as packed: its stored data, deciphered.
+result<byte_vector> stage_digest(const image_reader& image, const loader_header& header, const found_stage& stage,
+                                 digest_kind kind) {
+  return deciphered_digest(image, {stage.entry.data_offset, stage.entry.data_size},
+                           stage_cipher(stage.kind, stored_plain(header, stage.kind)), kind);
 }
 
 // The digests computed so far, by what they depend on: the stored range, whether it is deciphered
@@ -282,6 +289,21 @@ std::vector<id_block_report> check_id_blocks(const image_reader& image, const lo
 
 }  // namespace
 
+void add_stage_digests(const image_reader& image, image_report& report) {
+  for (auto& entry : report.entries) {
+    loader_entry stored;
+    stored.data_offset = entry.data_offset;
+    stored.data_size = entry.data_size;
+    auto finished = deciphered_digest(image, stored_range(stored, image.size()),
+                                      stage_cipher(entry.kind, !entry.enciphered), digest_kind::sha256);
+    if (!finished) {
+      report.problems.push_back(finished.error().message);
+      continue;
+    }
+    entry.sha256 = std::move(*finished);
+  }
+}
+
 image_report unreadable_image(std::string problem) {
   image_report report;
   report.problems.push_back(std::move(problem));
@@ -311,7 +333,7 @@ image_report describe_image(const image_reader& image, name_rules rules) {
   report.name_clashes = file_name_clashes(names_of(stages), rules);
   for (const auto& stage : stages) {
     report.entries.push_back({stage.kind, stage.name, stage.entry.data_offset, stage.entry.data_size,
-                              stage.entry.entry_reserved, !stored_plain(header, stage.kind)});
+                              stage.entry.entry_reserved, !stored_plain(header, stage.kind), std::nullopt});
   }
   report.certificate = find_certificate(image, stages, problems);
   report.id_blocks = check_id_blocks(image, header, stages, problems);

@@ -20,6 +20,7 @@ struct entry_report {
   std::uint32_t data_size;
   std::uint32_t data_delay;  // the entry's last field, which pack leaves 0
   bool enciphered;
+  std::optional<byte_vector> sha256;  // of the stage as unpack writes it, when asked (add_stage_digests)
 };
 
 struct checksum_report {
@@ -56,6 +57,10 @@ struct image_report {
 // digested at most once per cipher and digest kind, so that the work grows with the image, not with
 // the records of its ID blocks.
 image_report describe_image(const image_reader& image, name_rules rules = HOST_NAME_RULES);
+
+// Adds to each entry the SHA-256 of its stage as unpack writes it: its stored bytes within the
+// image, deciphered. A digest that cannot be computed is a problem of the report.
+void add_stage_digests(const image_reader& image, image_report& report);
 
 // The report of an image that could not be read at all.
 image_report unreadable_image(std::string problem);

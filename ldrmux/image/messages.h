@@ -59,6 +59,9 @@ inline constexpr const char* HEAD_NEEDS_LOADER = "create head needs a loader ent
 inline constexpr const char* HEAD_TOO_LARGE = "%s does not fit in an id block (sizes and offsets are limited to 65535 sectors)";
 inline constexpr const char* INVALID_SOURCE_DATE_EPOCH =
     "invalid SOURCE_DATE_EPOCH %s, seconds since 1970-01-01 (0 to 253402300799) are needed";
+inline constexpr const char* INVALID_RELEASE_TIME =
+    "invalid release time %s, a date and time as YYYY-MM-DDTHH:MM:SS (0000-01-01T00:00:00 to 9999-12-31T23:59:59) is "
+    "needed";
 inline constexpr const char* INI_EXCEPTION = "read ini exception,%s!";
 
 // unpack
@@ -70,6 +73,36 @@ inline constexpr const char* UNSAFE_NAME_SKIPPED = "skipping %s: not a safe file
 inline constexpr const char* STAGES_OVERLAP = "stages %s and %s overlap in the loader";
 inline constexpr const char* NAME_CLASH = "stages %s are all unpacked to %s; the last one is kept";
 inline constexpr const char* UNPACK_OK = "unpack loader ok.";
+
+// unpack --repack_job: the job that packs the unpacked files again, and why it cannot give the same bytes
+inline constexpr const char* REPACK_IDENTICAL = "repack job %s: identical";
+inline constexpr const char* REPACK_NOT_IDENTICAL = "repack job %s: not identical: %s";
+inline constexpr const char* REPACK_JOB_COMMENT =
+    "# ldrmux repack job of %s (crc32 0x%08x); an older ldrmux ignores RELEASE_TIME";
+inline constexpr const char* REPACK_JOB_NOT_INI = "repack job %s must end with .ini, which ldrmux takes for a job file";
+inline constexpr const char* REPACK_JOB_IS_LOADER = "repack job %s is the loader itself";
+inline constexpr const char* REPACK_FORMAT_VERSION = "format version 0x%08x, which pack never writes";
+inline constexpr const char* REPACK_ENTRY_TABLE = "entry tables not right after the header in pack's order";
+inline constexpr const char* REPACK_STAGE_SIZE = "stage %s is %u bytes, not a multiple of 2048";
+inline constexpr const char* REPACK_GAP = "a gap of %llu bytes before stage %s";
+inline constexpr const char* REPACK_ORDER = "stages not in pack's order: %s does not follow the stage before it";
+inline constexpr const char* REPACK_TRAILING = "%llu bytes after the last stage";
+inline constexpr const char* REPACK_SKIPPED = "stage %s is not unpacked (no safe file name)";
+inline constexpr const char* REPACK_NAME_STORED = "stage name %s is stored as pack never stores a name";
+inline constexpr const char* REPACK_NAME_POINT = "stage name %s holds a \".\", where pack ends a name";
+inline constexpr const char* REPACK_LOADER_NAME = "loader stage %zu is named %s, pack names it %s";
+inline constexpr const char* REPACK_TOO_MANY_LOADERS = "%zu loader stages, pack writes at most 3";
+inline constexpr const char* REPACK_CLASH = "stages %s are unpacked to one file %s";
+inline constexpr const char* REPACK_CHIP = "chip code 0x%08x, which no chip name gives";
+inline constexpr const char* REPACK_RELEASE_TIME = "release time fields that are no date and time";
+inline constexpr const char* REPACK_RC4_FLAG = "%s %u, pack writes 0 or 1";
+inline constexpr const char* REPACK_SIGN_FLAG = "sign_flag 0x%02x, pack writes 0x%02x for these stages";
+inline constexpr const char* REPACK_BOOT_TAG = "tag \"BOOT\" with three loader stages, for which pack chooses \"LDR \"";
+inline constexpr const char* REPACK_LDR_TAG =
+    "tag \"LDR \" with fewer than three loader stages and no ID blocks pack would create, a tag pack would not choose";
+inline constexpr const char* REPACK_HEAD_OVER_STAGE = "pack would write its ID block %s over a stage file";
+inline constexpr const char* REPACK_UNWRITABLE = "%s cannot be written into a job file as it is";
+inline constexpr const char* REPACK_DIFFERS = "the rebuilt image differs from byte %llu";
 
 // info
 inline constexpr const char* INFO_OK = "loader ok.";
@@ -87,6 +120,18 @@ inline constexpr const char* IDB_SIZE_MISMATCH = "id block %s: %s is %u sectors,
 inline constexpr const char* IDB_STAGE_UNREADABLE = "id block %s: %s reaches past the end of the loader";
 inline constexpr const char* IDB_DIGEST_MISMATCH = "id block %s: digest of %s does not match";
 inline constexpr const char* IDB_DIGEST_FAILED = "id block %s: error:%s";
+// info --compare
+inline constexpr const char* COMPARE_NEEDS_TWO = "argument --compare: needs exactly two loaders";
+inline constexpr const char* COMPARE_NOT_WITH_DIGESTS = "argument --compare: not allowed with argument --digests";
+inline constexpr const char* COMPARE_HEADER = "header %s: %s -> %s";
+inline constexpr const char* COMPARE_STAGE = "stage %s %s: %s";
+inline constexpr const char* COMPARE_STAGE_SAME = "same";
+inline constexpr const char* COMPARE_STAGE_STORED = "stored differently, same content";
+inline constexpr const char* COMPARE_STAGE_CONTENT = "content differs at byte %llu";
+inline constexpr const char* COMPARE_STAGE_ADDED = "added";
+inline constexpr const char* COMPARE_STAGE_REMOVED = "removed";
+inline constexpr const char* COMPARE_SAME = "loaders have the same content.";
+inline constexpr const char* COMPARE_DIFFERENT = "loaders differ in content.";
 
 // change_ver
 inline constexpr const char* CHANGE_VER_START = "changing loader version start...";

@@ -1,5 +1,6 @@
 #pragma once
 // The pack job: the one record that both pack inputs (options and job file) fill.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct pack_job {
   int in_rc4_flag = 1;  // written to the header's rc4_flag; loader stages are enciphered regardless
   int in_471_rc4 = 0;   // 1 stores the 471 and 472 stages plain
   std::string in_output;
+  // The header's release time as written, YYYY-MM-DDTHH:MM:SS; none: SOURCE_DATE_EPOCH or the local time.
+  std::optional<std::string> in_release_time;
+  std::string job_file;  // the job file the job was read from, which pack must not replace; empty from options
 };
 
 }  // namespace ldr

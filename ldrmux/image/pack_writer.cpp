@@ -7,6 +7,7 @@
 #include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -51,8 +52,8 @@ result<qv::input_file> open_stage(const std::string& path) {
 
 // The stage file is read, padded, enciphered and written a piece at a time: no whole-stage copy.
 result<void> write_stage_data(image_writer& writer, const planned_stage& stage, qv::input_file& file,
-                              bool plain_471_472, byte_vector& buffer) {
-  stage_cipher cipher(stage.kind, plain_471_472);
+                              bool plain_471_472, qv::page_aligned_bytes& buffer) {
+  stage_cipher cipher(stage.kind, plain_471_472, stage.entry.data_size);
   std::uint64_t read_total = 0;
   for (std::uint64_t left = stage.entry.data_size; left > 0;) {
     const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
@@ -72,10 +73,10 @@ result<void> write_stage_data(image_writer& writer, const planned_stage& stage, 
 }
 
 // Small stages need no full-size piece buffer: each page of it costs a fault at start.
-byte_vector piece_buffer(std::span<const planned_stage> stages) {
+qv::page_aligned_bytes piece_buffer(std::span<const planned_stage> stages) {
   std::uint64_t largest = 0;
   for (const auto& stage : stages) largest = std::max<std::uint64_t>(largest, stage.entry.data_size);
-  return byte_vector(static_cast<std::size_t>(std::min<std::uint64_t>(largest, IMAGE_PIECE_SIZE)));
+  return qv::page_aligned_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(largest, IMAGE_PIECE_SIZE)));
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ result<void> write_pack(const pack_plan& plan, std::span<opened_stage> stages, c
   progress(msg::WRITING_ENTRY);
   if (!plan.stages) return fail(plan.stages.error());
   for (const auto& stage : *plan.stages) QV_TRY(writer.write(encode_entry(stage.entry)));
-  byte_vector buffer = piece_buffer(*plan.stages);
+  qv::page_aligned_bytes buffer = piece_buffer(*plan.stages);
   for (std::size_t i = 0; i < plan.stages->size(); ++i) {
     const auto& stage = (*plan.stages)[i];
     progress(format_message(msg::WRITING_STAGE, escaped(stage.path).c_str()));

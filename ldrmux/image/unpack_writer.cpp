@@ -7,6 +7,8 @@
 #include "le_codec.h"
 #include "message_format.h"
 #include "messages.h"
+#include "open_file_limit.h"
+#include "page_aligned.h"
 
 namespace ldr {
 namespace {
@@ -17,6 +19,16 @@ namespace {
 // so the image is read twice instead: once for the checksum, then each stage written and named in
 // turn with one file open.
 constexpr std::size_t MAX_OPEN_STAGE_FILES = 64;
+// Nor is one pass taken when the process's limit leaves fewer files than the stages need beside
+// what is open already: the standard streams, the image, the output directory, the module and
+// what the caller left open.
+constexpr std::uint64_t OTHER_OPEN_FILES = 16;
+
+bool fits_in_one_pass(std::size_t files) {
+  if (files > MAX_OPEN_STAGE_FILES) return false;
+  const auto limit = qv::open_file_limit();
+  return !limit || files + OTHER_OPEN_FILES <= *limit;
+}
 
 // A stage file while the image is read: its temporary, the failure that ended it, or none for a
 // stage that is skipped.
@@ -39,8 +51,8 @@ constexpr std::size_t UNPACK_PIECE_SIZE = std::size_t{128} << 10;
 static_assert(UNPACK_PIECE_SIZE % SECTOR_SIZE == 0);
 
 // One buffer for the whole run, no larger than the largest read: a small image costs no whole piece.
-byte_vector piece_buffer(std::uint64_t largest_read) {
-  return byte_vector(static_cast<std::size_t>(std::min<std::uint64_t>(largest_read, UNPACK_PIECE_SIZE)));
+qv::page_aligned_bytes piece_buffer(std::uint64_t largest_read) {
+  return qv::page_aligned_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(largest_read, UNPACK_PIECE_SIZE)));
 }
 
 void warn_about_clashes(const unpack_plan& plan, const line_sink& warn) {
@@ -85,7 +97,7 @@ void write_piece(std::optional<stage_cipher>& cipher, std::span<std::uint8_t> pi
 // Reads one segment a piece at a time, adding it to the checksum and writing a stage's bytes into its
 // temporary. Pieces start at the segment's start, so a stage's pieces are whole sectors but the last.
 result<void> pass_segment(const image_reader& image, const unpack_plan& plan, const read_segment& segment,
-                          std::uint64_t body, byte_vector& buffer, std::uint32_t& crc,
+                          std::uint64_t body, qv::page_aligned_bytes& buffer, std::uint32_t& crc,
                           std::vector<pending_file>& pending) {
   std::optional<stage_cipher> cipher;
   if (segment.file && !stored_plain(plan, plan.files[*segment.file].kind)) {
@@ -109,7 +121,7 @@ result<void> read_into_temporaries(const image_reader& image, const unpack_plan&
   const std::uint64_t body = image.size() - CRC_SIZE;
   std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
   QV_TRY(image.read_at(body, stored_bytes));
-  byte_vector buffer = piece_buffer(image.size());
+  qv::page_aligned_bytes buffer = piece_buffer(image.size());
   std::uint32_t computed = 0;
   for (const auto& segment : read_segments(plan, image.size())) {
     QV_TRY(pass_segment(image, plan, segment, body, buffer, computed, pending));
@@ -144,7 +156,7 @@ result<void> write_in_one_pass(const image_reader& image, const unpack_plan& pla
 }
 
 result<void> write_file(const image_reader& image, const unpack_file& planned, stage_cipher cipher,
-                        const qv::output_directory& dir, byte_vector& buffer) {
+                        const qv::output_directory& dir, qv::page_aligned_bytes& buffer) {
   auto file = QV_TRY(atomic_file::create_entry(dir, *planned.file_name));
   for (std::uint64_t at = 0; at < planned.size;) {
     const auto piece =
@@ -163,7 +175,7 @@ result<void> write_in_two_passes(const image_reader& image, const unpack_plan& p
   warn_about_clashes(plan, output.warn);
   std::uint64_t largest = 0;
   for (const auto& planned : plan.files) largest = std::max(largest, planned.size);
-  byte_vector buffer = piece_buffer(largest);
+  qv::page_aligned_bytes buffer = piece_buffer(largest);
   for (const auto& planned : plan.files) {
     output.say(format_message(msg::UNPACKING_STAGE, escaped(planned.stage_name).c_str()));
     if (!planned.file_name) {
@@ -180,7 +192,7 @@ result<void> write_in_two_passes(const image_reader& image, const unpack_plan& p
 
 result<void> write_unpacked(const image_reader& image, const unpack_plan& plan, const std::string& checking,
                             const unpack_output& output) {
-  if (named_files(plan) > MAX_OPEN_STAGE_FILES) return write_in_two_passes(image, plan, checking, output);
+  if (!fits_in_one_pass(named_files(plan))) return write_in_two_passes(image, plan, checking, output);
   return write_in_one_pass(image, plan, checking, output);
 }
 

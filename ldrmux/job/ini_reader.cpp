@@ -5,7 +5,6 @@
 #include <charconv>
 
 #include "ascii_case.h"
-#include "job_text.h"
 #include "message_format.h"
 
 namespace ldr {
@@ -96,6 +95,8 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
       continue;
     }
     if (content.front() == '#' || content.front() == ';') continue;
+    // The system would end a path at a NUL while messages show all of it: no value holds one.
+    if (content.find('\0') != std::string_view::npos) return fail(line_error(number, "holds a NUL character"));
 
     if (continued != nullptr && indent > key_indent) {
       continued->append(blank_lines + 1, '\n');
@@ -130,12 +131,6 @@ result<ini_reader> ini_reader::parse(std::string_view text) {
     key_indent = indent;
   }
   return ini;
-}
-
-result<ini_reader> ini_reader::read(const std::filesystem::path& path) {
-  const auto bytes = ldr::read_file(path);
-  if (!bytes) return parse({});
-  return parse(job_file_text(*bytes));
 }
 
 bool ini_reader::has_section(const std::string& section) const { return sections_.contains(section); }

@@ -9,11 +9,11 @@
 // of `DEFAULT`) as %(key)s, and a percent sign is written %%; references are expanded when the
 // value is asked for, so a bad '%' is an error of the key that is read.
 //
-// A section or key given twice, a line before the first section header and a line that is
-// neither a header, a comment, a blank line nor a key with '=' or ':' make the file unreadable.
+// A section or key given twice, a line before the first section header, a line that is neither a
+// header, a comment, a blank line nor a key with '=' or ':', and a line (other than a comment)
+// holding a NUL character make the file unreadable.
 // Error texts name the missing section, the missing key with its section, or the faulty line
 // with its number.
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,10 +26,6 @@ namespace ldr {
 class ini_reader {
  public:
   static result<ini_reader> parse(std::string_view text);
-
-  // Reads the file at `path`, in any encoding job_file_text knows; a file that cannot be opened or
-  // read reads as empty.
-  static result<ini_reader> read(const std::filesystem::path& path);
 
   // True for a section given in the text (`DEFAULT` is not a section of its own).
   bool has_section(const std::string& section) const;

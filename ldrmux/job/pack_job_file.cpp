@@ -2,6 +2,7 @@
 
 #include "ascii_case.h"
 #include "file_io.h"
+#include "job_text.h"
 
 namespace ldr {
 namespace {
@@ -40,6 +41,8 @@ result<void> read_system(const ini_reader& ini, pack_job& job) {
   if (hash_type && (equals_ignoring_case(*hash_type, "sha256") || equals_ignoring_case(*hash_type, "sha512"))) {
     job.hash_type = *hash_type;
   }
+  // Checked with the other release times, before anything is written.
+  job.in_release_time = QV_TRY(ini.find("SYSTEM", "RELEASE_TIME"));
   return {};
 }
 
@@ -68,8 +71,16 @@ result<pack_job> pack_job_from_ini(const ini_reader& ini) {
   return job;
 }
 
+// A file that cannot be read (closed to the runner, too large, not a regular file) reads as empty,
+// so that the job fails as scripts know it; why the file could not be read becomes the step of
+// that failure.
 result<pack_job> read_pack_job_file(const std::string& path) {
-  return pack_job_from_ini(QV_TRY(ini_reader::read(path_from_utf8(path))));
+  const auto bytes = read_file(path_from_utf8(path));
+  const auto ini = QV_TRY(ini_reader::parse(bytes ? job_file_text(*bytes) : std::string()));
+  auto job = pack_job_from_ini(ini);
+  if (!job && !bytes) return fail(std::move(job).error().within(bytes.error().full_text()));
+  if (job) job->job_file = path;
+  return job;
 }
 
 }  // namespace ldr

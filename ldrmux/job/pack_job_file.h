@@ -14,8 +14,9 @@ namespace ldr {
 // exception,%s!".
 result<pack_job> pack_job_from_ini(const ini_reader& ini);
 
-// Reads the job file at `path` into a pack job, as above; a syntax error names the faulty line. A
-// file that exists but cannot be opened reads as empty.
+// Reads the job file at `path`, in any encoding job_file_text knows, into a pack job, as above,
+// with `job_file` set; a syntax error names the faulty line. A file that exists but cannot be read
+// reads as empty, and the failure's step says why.
 result<pack_job> read_pack_job_file(const std::string& path);
 
 }  // namespace ldr

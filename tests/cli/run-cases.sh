@@ -24,22 +24,10 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "usage: $0 [--update] [--platform posix|windows] [--only CASE] COMMAND..." >&2; exit 2; }
 cases_dir=$(cd "$(dirname "$0")" && pwd)
-# The cases run in directories of their own: words of COMMAND that name files become absolute.
-runner=()
-for word in "$@"; do
-  if [ -e "$word" ]; then runner+=("$(cd "$(dirname "$word")" && pwd)/$(basename "$word")"); else runner+=("$word"); fi
-done
-
-# The same inputs give the same bytes on every run and system: a fixed release time for pack,
-# UTF-8 arguments and names.
-export SOURCE_DATE_EPOCH=1700000000 TZ=UTC LC_ALL=C.UTF-8
-
 # `ldrmux` runs the program under test, in the cases and in their setup scripts (to make images).
-bin_dir=$(mktemp -d)
-trap 'rm -rf "$bin_dir"' EXIT
-printf '#!/usr/bin/env bash\nexec timeout 60 %s "$@"\n' "$(printf '%q ' "${runner[@]}")" >"$bin_dir/ldrmux"
-chmod +x "$bin_dir/ldrmux"
-export PATH="$bin_dir:$PATH"
+. "$cases_dir/program-under-test.sh"
+program_under_test "$@"
+trap 'rm -rf "$program_dir"' EXIT
 export CLI_CASES=$cases_dir
 
 # The expected file of a case for this platform: NAME.windows where it exists, else NAME.
@@ -86,8 +74,14 @@ run_case() {
     file_digests >"$out/before"
     local -a args=()
     if [ -s "$case_dir/args" ]; then mapfile -t args <"$case_dir/args"; fi
-    ldrmux "${args[@]}" >"$out/stdout.raw" 2>"$out/stderr"
-    echo $? >"$out/status"
+    if [ -e "$case_dir/stdout-to" ]; then
+      ldrmux "${args[@]}" >"$(cat "$case_dir/stdout-to")" 2>"$out/stderr"
+      echo $? >"$out/status"
+      : >"$out/stdout.raw"
+    else
+      ldrmux "${args[@]}" >"$out/stdout.raw" 2>"$out/stderr"
+      echo $? >"$out/status"
+    fi
     mask_elapsed <"$out/stdout.raw" >"$out/stdout"
     # What the run wrote: files that are new or changed, and files that are gone.
     file_digests >"$out/after"

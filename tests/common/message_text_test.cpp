@@ -23,6 +23,12 @@ TEST(MessageText, ControlCharactersAreEscapedAndTextStaysReadable) {
       {"c1\xc2\x9b" "31m", "c1\\xc2\\x9b31m"},                  // a C1 control sequence introducer
       {"bad\xff", "bad\\xff"},                                   // not UTF-8
       {"C:\\dir\\file", "C:\\dir\\file"},                        // backslashes stay
+      {"ddr\xe2\x80\xaegpj.exe", "ddr\\xe2\\x80\\xaegpj.exe"},          // right-to-left override
+      {"\xe2\x81\xa6x\xe2\x81\xa9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},      // a left-to-right isolate
+      {"a\xe2\x80\x8f" "b", "a\\xe2\\x80\\x8f" "b"},                  // right-to-left mark
+      {"\xef\xbb\xbfini", "\\xef\\xbb\\xbfini"},                      // byte-order mark
+      {"tag\xf3\xa0\x80\x81", "tag\\xf3\\xa0\\x80\\x81"},                // a tag character (U+E0001)
+      {"\xe2\x80\x8a\xe2\x80\x94", "\xe2\x80\x8a\xe2\x80\x94"},      // a hair space and a dash stay
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -35,7 +41,8 @@ TEST(MessageText, SafeFileNames) {
     EXPECT_TRUE(is_safe_file_name(name)) << name;
   }
   for (const std::string& name : std::vector<std::string>{"", ".", "..", "a/b", "..\\x", "tab\t", "esc\x1b", std::string("n\0ul", 4),
-                                  "c1\xc2\x85", std::string(256, 'x')}) {
+                                  "c1\xc2\x85", std::string(256, 'x'), "ddr\xe2\x80\xaegpj.exe",
+                                  "zero\xe2\x80\x8bwidth", "soft\xc2\xadhyphen", "\xe2\x81\xa8x"}) {
     EXPECT_FALSE(is_safe_file_name(name)) << escape_for_message(name);
   }
 }

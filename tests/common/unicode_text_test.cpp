@@ -1,5 +1,6 @@
-// The Unicode classes of typed numbers, from ICU on Linux and from the system on Windows: both
-// builds run this table and must agree on it.
+// The Unicode classes of typed numbers and the format characters, from ICU on Linux and from the
+// system (and its own list of format characters) on Windows: both builds run this table and must
+// agree on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@ struct character_case {
   char32_t code_point;
   std::optional<int> digit;
   bool white_space;
+  bool format = false;  // an invisible format character (Cf)
 };
 
 void PrintTo(const character_case& c, std::ostream* out) {
@@ -24,10 +26,11 @@ void PrintTo(const character_case& c, std::ostream* out) {
 
 class UnicodeClasses : public testing::TestWithParam<character_case> {};
 
-TEST_P(UnicodeClasses, DigitValueAndWhiteSpace) {
+TEST_P(UnicodeClasses, DigitValueWhiteSpaceAndFormat) {
   const auto& c = GetParam();
   EXPECT_EQ(qv::decimal_digit_value(c.code_point), c.digit);
   EXPECT_EQ(qv::is_white_space(c.code_point), c.white_space);
+  EXPECT_EQ(qv::is_format_character(c.code_point), c.format);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, UnicodeClasses, testing::Values(
@@ -47,9 +50,19 @@ INSTANTIATE_TEST_SUITE_P(Characters, UnicodeClasses, testing::Values(
   character_case{U'\u0085', std::nullopt, true}, character_case{U'\u00A0', std::nullopt, true},
   character_case{U'\u2003', std::nullopt, true}, character_case{U'\u2028', std::nullopt, true},
   character_case{U'\u202F', std::nullopt, true}, character_case{U'\u3000', std::nullopt, true},
-  character_case{U'\u200B', std::nullopt, false},  // zero width space: a format character
-  character_case{U'\uFEFF', std::nullopt, false},
-  character_case{U'\x1F', std::nullopt, false}));
+  character_case{U'\u200B', std::nullopt, false, true},  // zero width space: a format character
+  character_case{U'\uFEFF', std::nullopt, false, true},
+  character_case{U'\x1F', std::nullopt, false},
+  // The bidirectional controls, the soft hyphen, the Arabic letter mark, a tag character; and
+  // neighbours that are no format characters (a combining mark, the separators, dashes).
+  character_case{U'\u200E', std::nullopt, false, true}, character_case{U'\u200F', std::nullopt, false, true},
+  character_case{U'\u202A', std::nullopt, false, true}, character_case{U'\u202E', std::nullopt, false, true},
+  character_case{U'\u2066', std::nullopt, false, true}, character_case{U'\u2069', std::nullopt, false, true},
+  character_case{U'\u00AD', std::nullopt, false, true}, character_case{U'\u061C', std::nullopt, false, true},
+  character_case{U'\U000E0001', std::nullopt, false, true}, character_case{U'\U000E007F', std::nullopt, false, true},
+  character_case{U'\u0300', std::nullopt, false}, character_case{U'\u2014', std::nullopt, false},
+  character_case{U'\u2065', std::nullopt, false}, character_case{U'\uFFFD', std::nullopt, false},
+  character_case{U'\U000E0080', std::nullopt, false}));
 
 struct decoding_case {
   std::string bytes;

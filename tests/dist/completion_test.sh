@@ -2,6 +2,7 @@
 # Runs ldrmux's bash completion on a table of command lines and compares what it offers.
 #   completion_test.sh COMPLETION_SCRIPT [BASH_COMPLETION_LIBRARY]
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 script=$(realpath "$1")
 library=${2:-/usr/share/bash-completion/bash_completion}
 # shellcheck source=/dev/null
@@ -22,34 +23,9 @@ all_files="OTHER.INI job.ini loader.img notes.txt out stages"
 pack_options=$(_ldrmux_options pack | tr ' ' '\n' | cut -d: -f1 | sort | xargs)
 fail=0
 
-# check "COMMAND LINE" "EXPECTED": the cursor is at the end of the line (a trailing blank starts
-# a new word); the words are split as bash does, "=" being a word of its own.
-check() {
-  local line=$1 expected=$2 word
-  COMP_WORDS=()
-  for word in $line; do
-    if [[ $word == *=* ]]; then
-      COMP_WORDS+=("${word%%=*}" "=")
-      [[ -n ${word#*=} ]] && COMP_WORDS+=("${word#*=}")
-    else
-      COMP_WORDS+=("$word")
-    fi
-  done
-  [[ $line == *" " ]] && COMP_WORDS+=("")
-  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMP_LINE=$line
-  COMP_POINT=${#line}
-  COMPREPLY=()
-  _ldrmux ldrmux "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
-  local got
-  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort -u | xargs)
-  if [[ $got == "$expected" ]]; then
-    echo "ok:   '$line' -> '$got'"
-  else
-    echo "FAIL: '$line' -> '$got', expected '$expected'"
-    fail=1
-  fi
-}
+completed=ldrmux
+# shellcheck source=bash_completion_check.sh
+source "$here/bash_completion_check.sh"
 
 # command words and job files
 check "ldrmux " "OTHER.INI change_ver del_cert info ins_cert job.ini out pack stages unpack"
@@ -60,14 +36,14 @@ check "ldrmux j" "job.ini"
 check "ldrmux n" ""
 check "ldrmux job.ini " ""
 # each command's options (command words in any letter case)
-check "ldrmux UNPACK --" "--help --loader --output --version"
-check "ldrmux unpack " "--help --loader --output --version"
+check "ldrmux UNPACK --" "--help --loader --output --repack_job --version"
+check "ldrmux unpack " "--help --loader --output --repack_job --version"
 check "ldrmux change_ver --" "--help --loader --loader_ver"
 check "ldrmux ins_cert --" "--cert --help --loader"
 check "ldrmux del_cert --" "--help --loader"
-check "ldrmux INFO --" "--help --json --loader"
+check "ldrmux INFO --" "--compare --digests --help --json --loader"
 check "ldrmux info --loader " "$all_files"
-check "ldrmux info --loader loader.img --" "--help --json --loader"
+check "ldrmux info --loader loader.img --" "--compare --digests --help --json --loader"
 check "ldrmux info --loader loader.img " "$all_files"
 check "ldrmux pack --" "$pack_options"
 check "ldrmux --ch" "--chip"

@@ -55,18 +55,25 @@ check "installed for the system, the zsh completion is in vendor-completions" \
 if [[ -e $build/zonewright/zonewright ]]; then
   check "bin/zonewright is a relative link into zonewright's directory" \
     test "$(readlink "$stage/bin/zonewright")" = "../$libdir/zonewright/zonewright"
-  for file in zonewright config.json icon/main.ico icon/hide.png icon/show.png icon/insert_forward.png \
+  for file in zonewright zonewright-window config.json icon/main.ico icon/hide.png icon/show.png icon/insert_forward.png \
               icon/insert_backward.png; do
     check "zonewright's directory holds $file" test -f "$stage/$libdir/zonewright/$file"
   done
   check "zonewright's pictures lie in share/, reached through a relative link" \
     test "$(readlink "$stage/$libdir/zonewright/icon")" = "$(realpath -ms --relative-to="/$libdir/zonewright" /share/zonewright/icon)" \
     -a -f "$stage/share/zonewright/icon/main.ico"
+  check "zonewright, which runs the command line, links nothing of the window toolkit" \
+    sh -c "! readelf -d '$stage/$libdir/zonewright/zonewright' | grep -q 'NEEDED.*libwx_'"
+  # Without a display the toolkit refuses to start, in the window program: the run got there.
+  check "bin/zonewright hands the window to the window program beside it" \
+    sh -c "env -u DISPLAY -u WAYLAND_DISPLAY '$stage/bin/zonewright' 2>&1 | grep -q 'Unable to initialize GTK'"
   version=$(grep -m1 '^CMAKE_PROJECT_VERSION:' "$build/CMakeCache.txt" | cut -d= -f2)
   check "the installed config.json names the package's version ($version)" \
     grep -qF "\"APP_VERSION\": \"v$version\"" "$stage/$libdir/zonewright/config.json"
   check "the zonewright man page, desktop entry, AppStream data and icons are installed" \
     test -f "$stage/share/man/man1/zonewright.1.gz" -a -n "$(ls "$stage"/share/applications/*.desktop)" \
     -a -n "$(ls "$stage"/share/metainfo/*.metainfo.xml)" -a -f "$stage/share/icons/hicolor/48x48/apps/zonewright.png"
+  check "the zonewright bash completion is installed beside ldrmux's" \
+    test -f "$stage/share/bash-completion/completions/zonewright"
 fi
 exit $fail

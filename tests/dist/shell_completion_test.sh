@@ -22,7 +22,7 @@ mkdir out stages
 export LC_ALL=C
 all_files="OTHER.INI job.ini loader.img notes.txt out stages"
 pack_options="--chip --create_head --entry_471 --entry_472 --entry_loader --hash_type --help"
-pack_options+=" --keep_cert --loader_ver --output --rc4_471_off --rc4_off --version"
+pack_options+=" --keep_cert --loader_ver --output --rc4_471_off --rc4_off --release_time --version"
 
 # "COMMAND LINE|EXPECTED": the cursor is at the end of the line (a trailing blank starts a new word).
 cases=(
@@ -37,13 +37,13 @@ cases=(
   "ldrmux job.ini |"
   "ldrmux OTHER.INI --|"
   # each command's options
-  "ldrmux UNPACK --|--help --loader --output --version"
-  "ldrmux unpack |--help --loader --output --version"
+  "ldrmux UNPACK --|--help --loader --output --repack_job --version"
+  "ldrmux unpack |--help --loader --output --repack_job --version"
   "ldrmux change_ver --|--help --loader --loader_ver"
   "ldrmux Ins_Cert --|--cert --help --loader"
   "ldrmux del_cert --|--help --loader"
-  "ldrmux INFO --|--help --json --loader"
-  "ldrmux info --loader loader.img --|--help --json --loader"
+  "ldrmux INFO --|--compare --digests --help --json --loader"
+  "ldrmux info --loader loader.img --|--compare --digests --help --json --loader"
   "ldrmux pack --|$pack_options"
   "ldrmux --|$pack_options"
   "ldrmux --ch|--chip"
@@ -60,7 +60,7 @@ cases=(
   "ldrmux unpack --output |out stages"
   "ldrmux unpack --output o|out"
   "ldrmux UnPack --output=|out stages"
-  "ldrmux unpack --loader loader.img --output out |--help --loader --output --version"
+  "ldrmux unpack --loader loader.img --output out |--help --loader --output --repack_job --version"
   "ldrmux ins_cert --cert |$all_files"
   "ldrmux pack --output |$all_files"
   "ldrmux pack --output=j|job.ini"

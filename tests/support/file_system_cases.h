@@ -1,10 +1,11 @@
 #pragma once
-// Real file systems as the file contract's cases need them: a small disk of a test's own, the
-// kernel's protection of links in shared directories switched on for a while, and ACLs and
-// extended attributes set and read as a user sets and reads them (the commands of the acl
-// package, the xattr calls).
+// Real file systems as the file contract's cases need them: a small disk of a test's own, a FUSE
+// file system without fallocate or O_TMPFILE, the kernel's protection of links and files in
+// shared directories switched on for a while, and ACLs and extended attributes set and read as a
+// user sets and reads them (the commands of the acl package, the xattr calls).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -85,45 +86,50 @@ class small_disk {
 };
 
 inline constexpr const char* PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
+inline constexpr const char* PROTECTED_REGULAR = "/proc/sys/fs/protected_regular";
 
-inline std::optional<int> protected_symlinks() {
-  std::ifstream in(PROTECTED_SYMLINKS);
+inline std::optional<int> kernel_setting(const char* setting) {
+  std::ifstream in(setting);
   int value = -1;
   if (!(in >> value)) return std::nullopt;
   return value;
 }
 
-// The kernel's own protection of such links (fs.protected_symlinks) switched on while the object
-// lives, when it was off and /proc/sys can be written; switched off again at the end.
-class symlink_protection_on {
+
+// One of the kernel's protections of shared directories (fs.protected_symlinks,
+// fs.protected_regular) switched on while the object lives, when it was off and /proc/sys can be
+// written; switched off again at the end.
+class kernel_protection_on {
  public:
-  symlink_protection_on() {
-    if (protected_symlinks() != 0) return;
-    std::ofstream out(PROTECTED_SYMLINKS);
+  explicit kernel_protection_on(const char* setting = PROTECTED_SYMLINKS) : setting_(setting) {
+    if (kernel_setting(setting_) != 0) return;
+    std::ofstream out(setting_);
     out << 1 << std::flush;
-    raised_ = out.good() && protected_symlinks() == 1;
+    raised_ = out.good() && kernel_setting(setting_) == 1;
   }
-  ~symlink_protection_on() {
-    if (raised_) std::ofstream(PROTECTED_SYMLINKS) << 0 << std::flush;
+  ~kernel_protection_on() {
+    if (raised_) std::ofstream(setting_) << 0 << std::flush;
   }
-  symlink_protection_on(const symlink_protection_on&) = delete;
-  symlink_protection_on& operator=(const symlink_protection_on&) = delete;
+  kernel_protection_on(const kernel_protection_on&) = delete;
+  kernel_protection_on& operator=(const kernel_protection_on&) = delete;
   bool raised() const { return raised_; }
 
  private:
+  const char* setting_;
   bool raised_ = false;
 };
 
 // Runs `cases` once with the kernel's protection as the machine has it, and when that is off,
 // once more with it on: the program's own rule must hold either way.
-inline void under_both_kernel_settings(const std::function<void()>& cases) {
+inline void under_both_kernel_settings(const std::function<void()>& cases, const char* setting = PROTECTED_SYMLINKS) {
+  const std::string name = std::string("fs.") + fs::path(setting).filename().string();
   {
-    SCOPED_TRACE("fs.protected_symlinks as found: " + std::to_string(protected_symlinks().value_or(-1)));
+    SCOPED_TRACE(name + " as found: " + std::to_string(kernel_setting(setting).value_or(-1)));
     cases();
   }
-  symlink_protection_on protection;
+  kernel_protection_on protection(setting);
   if (protection.raised()) {
-    SCOPED_TRACE("fs.protected_symlinks 1");
+    SCOPED_TRACE(name + " 1");
     cases();
   }
 }
@@ -139,6 +145,44 @@ inline std::optional<std::string> output_of(const std::string& command) {
 }
 
 inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// A FUSE view of a directory (bindfs), which has neither fallocate nor O_TMPFILE, as NFSv3, SMB
+// and sshfs have neither; unmounted when the object goes. It needs root, /dev/fuse and bindfs.
+class fuse_view {
+ public:
+  static constexpr long FUSE_MAGIC = 0x65735546;
+
+  fuse_view(const fs::path& source, fs::path at) : path_(std::move(at)) {
+    fs::create_directory(path_);
+    if (::geteuid() != 0) {
+      failure_ = "mounting a FUSE file system here needs root";
+      return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+      failure_ = std::string("/dev/fuse: ") + std::strerror(errno);
+      return;
+    }
+    failure_ = output_of("bindfs " + quoted(source) + " " + quoted(path_) + " 2>&1; true").value_or("");
+    struct statfs facts {};
+    mounted_ = ::statfs(path_.c_str(), &facts) == 0 && facts.f_type == FUSE_MAGIC;
+    if (!mounted_ && failure_.empty()) failure_ = "bindfs mounted nothing";
+  }
+  ~fuse_view() {
+    if (mounted_ && ::umount(path_.c_str()) != 0) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  fuse_view(const fuse_view&) = delete;
+  fuse_view& operator=(const fuse_view&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& failure() const { return failure_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+  std::string failure_;
+};
 
 // getfacl's listing: owner, group, every entry and the mask.
 inline std::string acl_of(const fs::path& path) {

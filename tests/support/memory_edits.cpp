@@ -24,9 +24,10 @@ class memory_output final : public edit_output {
   byte_vector& bytes_;
 };
 
-// The new image `plan` makes of `image`; none when the image stays as it is.
+}  // namespace
+
 result<std::optional<byte_vector>> edited(std::span<const std::uint8_t> image, const edit_planner& plan,
-                                          const std::function<void()>& on_checked = [] {}) {
+                                          const std::function<void()>& on_checked) {
   std::optional<byte_vector> edited_image;
   const output_opener collect = [&]() -> result<std::unique_ptr<edit_output>> {
     return std::make_unique<memory_output>(edited_image.emplace());
@@ -34,8 +35,6 @@ result<std::optional<byte_vector>> edited(std::span<const std::uint8_t> image, c
   QV_TRY(edit_image(memory_image(image), plan, collect, {"checking the image", "writing the new image"}, on_checked));
   return edited_image;
 }
-
-}  // namespace
 
 result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert) {
   QV_TRY(check_image_tag(image));

@@ -3,13 +3,20 @@
 // targets: the same checks in the same order as the commands (the tag and format version, the
 // certificate, then `edit_image`), with the new image collected instead of written to a file.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "image_edit.h"
 #include "ldr_types.h"
 
 namespace ldr::test {
+
+// The new image `plan` makes of `image` (checked and written by `edit_image`); none when the image
+// stays as it is.
+result<std::optional<byte_vector>> edited(std::span<const std::uint8_t> image, const edit_planner& plan,
+                                          const std::function<void()>& on_checked = [] {});
 
 // The image with `cert` stored after its FlashHead stage's ID block.
 result<byte_vector> insert_cert(std::span<const std::uint8_t> image, std::span<const std::uint8_t> cert);

@@ -1,87 +1,106 @@
 #include "check_command.h"
 
+#include <iostream>
+
 #include "command_line_options.h"
 #include "device_tree.h"
-#include "file_io.h"
-#include "layout_report.h"
+#include "edit_command.h"
+#include "emmc_export.h"
+#include "layout_script.h"
+#include "message_text.h"
+#include "output_stream.h"
 #include "parameter_file.h"
-#include "path_text.h"
+#include "parameter_input.h"
 
 namespace zonewright {
 namespace {
 
-void SayError(std::ostream& err, const std::string& message) { err << "zonewright: error: " << message << '\n'; }
-
-std::string_view AsText(const qv::byte_vector& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+// The command line's product is its standard output: when it does not arrive, the run could not do
+// its work (status 2), whatever the layout held.
+bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
+  const auto written = qv::write_and_flush(out, text, "standard output");
+  if (!written) SayError(err, written.error().message);
+  return written.has_value();
 }
 
-struct ReadList {
-  qv::byte_vector text;
-  PartitionTable table;
-};
-
-qv::result<ReadList> ReadPartitionList(const std::string& file) {
-  const auto path = qv::path_from_utf8(file);
-  auto bytes = QV_TRY(qv::read_file(path));
-  const auto list = PartitionListOf(AsText(bytes));
-  if (!list) return qv::fail(qv::shown(path) + " has no CMDLINE line with a partition list (mtdparts=DEVICE:...)");
-  auto table = QV_TRY(qv::within(qv::shown(path), ParsePartitionList(*list)));
-  return ReadList{std::move(bytes), std::move(table)};
+qv::result<LayoutReport> CheckFile(const std::string& file, const CheckOptions& options) {
+  const auto read = QV_TRY(ReadPartitionList(file));
+  return ReportLayout(AsText(read.text), read.table, QV_TRY(CheckInputsOf(options)));
 }
 
-// The images to fit, each with its size as the file holds it now.
-qv::result<std::vector<ImageToFit>> ImagesToFit(const std::vector<FitsArgument>& fits) {
-  std::vector<ImageToFit> images;
-  for (const auto& fit : fits) {
-    const auto image = QV_TRY(qv::input_file::open(qv::path_from_utf8(fit.image)));
-    images.push_back(ImageToFit{fit.partition, fit.image, image.size()});
-  }
-  return images;
-}
-
-qv::result<LayoutReport> CheckFile(const CheckOptions& options) {
-  const auto read = QV_TRY(ReadPartitionList(options.file));
-  const CheckInputs inputs{options.device_size, options.erase_size, options.cmdline_max,
-                           QV_TRY(ImagesToFit(options.fits))};
-  return ReportLayout(AsText(read.text), read.table, inputs);
-}
-
-// The problems of a report that goes out as a device-tree node: beside it, on `err`.
+// The problems of a report that goes out as an export: beside it, on `err`.
 void SayProblems(const LayoutReport& report, std::ostream& err) {
   for (const auto& line : ProblemLines(report)) err << "zonewright: " << line << '\n';
 }
 
-CommandStatus RunCheck(const CheckOptions& options, std::ostream& out, std::ostream& err) {
-  const auto report = CheckFile(options);
+// The partitions of the one file as a device-tree node or for an eMMC board.
+qv::result<std::string> ExportOf(const std::string& file, const LayoutReport& report, const CheckOptions& options,
+                                 std::ostream& err) {
+  if (options.form == OutputForm::DeviceTree) return FixedPartitionsNode(report.partitions);
+  // The partitions as the kernel creates them before it knows the device's end: the export gives
+  // the one that grows what its target leaves, and holds the others against the end itself.
+  const auto read = QV_TRY(ReadPartitionList(file));
+  const std::string_view text = AsText(read.text);
+  const CheckInputs unsized{std::nullopt, options.erase_size, options.cmdline_max, {}};
+  const auto partitions = QV_TRY(ReportLayout(text, read.table, unsized)).partitions;
+  const std::string blkdev = options.blkdev ? *options.blkdev : DeviceOfCmdline(CmdlineLines(text).front().text);
+  const auto exported = QV_TRY(ExportForEmmc(options.emmc, partitions, options.device_size, blkdev));
+  for (const auto& warning : exported.warnings) SayWarning(err, warning);
+  return exported.text;
+}
+
+CommandStatus RunCheck(const std::string& file, const CheckOptions& options, bool many, std::ostream& out,
+                       std::ostream& err) {
+  const auto report = CheckFile(file, options);
   if (!report) {
     SayError(err, report.error().full_text());
+    if (many && options.form == OutputForm::Json) out << ErrorJsonLine(file, report.error().full_text());
     return CommandStatus::Unusable;
   }
   switch (options.form) {
     case OutputForm::Text:
-      out << ReportText(*report);
+      if (!Printed(out, ReportText(*report), err)) return CommandStatus::Unusable;
       break;
     case OutputForm::Json:
-      out << ReportJson(*report, options.file);
+      if (!Printed(out, ReportJson(*report, file, many), err)) return CommandStatus::Unusable;
       break;
-    case OutputForm::DeviceTree: {
-      const auto node = FixedPartitionsNode(report->partitions);
-      if (!node) {
-        SayError(err, node.error().full_text());
+    case OutputForm::DeviceTree:
+    case OutputForm::Emmc: {
+      const auto exported = ExportOf(file, *report, options, err);
+      if (!exported) {
+        SayError(err, exported.error().full_text());
         return CommandStatus::Unusable;
       }
-      out << *node;
+      if (!Printed(out, *exported, err)) return CommandStatus::Unusable;
       SayProblems(*report, err);
       break;
     }
   }
-  return report->Clean() ? CommandStatus::Clean : CommandStatus::Problems;
+  return StatusOf(*report);
 }
 
-}  // namespace
+CommandStatus Worse(CommandStatus a, CommandStatus b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
 
-CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// Each file in turn; in text, each under its name and then a line that sums up.
+CommandStatus RunChecks(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.files.size() == 1) return RunCheck(options.files.front(), options, false, out, err);
+  CommandStatus worst = CommandStatus::Clean;
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& file = options.files[i];
+    if (options.form == OutputForm::Text) out << (i == 0 ? "" : "\n") << qv::escape_for_message(file) << ":\n";
+    out.flush();
+    const CommandStatus status = RunCheck(file, options, true, out, err);
+    if (status != CommandStatus::Clean) ++failed;
+    worst = Worse(worst, status);
+  }
+  if (options.form == OutputForm::Text)
+    out << "\n" << options.files.size() << " files, " << failed << " failed\n";
+  return worst;
+}
+
+CommandStatus RunAction(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                        std::ostream& err) {
   const auto line = ParseCommandLine(arguments);
   if (!line) {
     err << UsageText();
@@ -90,15 +109,33 @@ CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ost
   }
   switch (line->action) {
     case CommandLineAction::Help:
-      out << HelpText();
-      return CommandStatus::Clean;
+      return Printed(out, HelpText(), err) ? CommandStatus::Clean : CommandStatus::Unusable;
     case CommandLineAction::Version:
-      out << VersionText();
-      return CommandStatus::Clean;
+      return Printed(out, VersionText(), err) ? CommandStatus::Clean : CommandStatus::Unusable;
     case CommandLineAction::Check:
-      return RunCheck(line->check, out, err);
+      return RunChecks(line->check, out, err);
+    case CommandLineAction::Dump:
+      return RunDump(line->check.files.front(), out, err);
+    case CommandLineAction::Apply:
+    case CommandLineAction::Edit:
+      return RunEdit(*line, in, out, err);
   }
   return CommandStatus::Unusable;
+}
+
+}  // namespace
+
+// Whatever the mode printed (a dump, a dry run, several files' reports) is its product: a line that
+// did not arrive makes the run a failure, also where it was written piece by piece.
+CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                             std::ostream& err) {
+  const CommandStatus status = RunAction(arguments, in, out, err);
+  if (status == CommandStatus::Unusable) return status;
+  return Printed(out, "", err) ? status : CommandStatus::Unusable;
+}
+
+CommandStatus RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return RunCommandLine(arguments, std::cin, out, err);
 }
 
 }  // namespace zonewright

@@ -11,7 +11,7 @@ ParamFrame::ParamFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
   m_static_param = new wxStaticText(this, wxID_ANY, "Parameter:");
   m_static_param->Wrap(-1);
   param_sizer->Add(m_static_param, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-  m_filepicker_param = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, "Select a parameter file", "*.*",
+  m_filepicker_param = new wxFilePickerCtrl(this, wxID_ANY, wxEmptyString, PARAMETER_PICKER_MESSAGE, "*.*",
                                             wxDefaultPosition, wxDefaultSize, wxFLP_DEFAULT_STYLE);
   param_sizer->Add(m_filepicker_param, 1, wxALL | wxEXPAND, 5);
   frame_sizer->Add(param_sizer, 0, wxEXPAND, 5);
@@ -47,6 +47,18 @@ ParamFrame::ParamFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
   m_text_name = new wxTextCtrl(this, wxID_ANY, wxEmptyString);
   edit_sizer->Add(m_text_name, wxGBPosition(2, 1), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
 
+  m_static_flags = new wxStaticText(this, wxID_ANY, "Flags:");
+  m_static_flags->Wrap(-1);
+  edit_sizer->Add(m_static_flags, wxGBPosition(3, 0), wxGBSpan(1, 1), wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  auto* flags_sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_check_ro = new wxCheckBox(this, wxID_ANY, "ro");
+  flags_sizer->Add(m_check_ro, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_check_lk = new wxCheckBox(this, wxID_ANY, "lk");
+  flags_sizer->Add(m_check_lk, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  m_check_slc = new wxCheckBox(this, wxID_ANY, "slc");
+  flags_sizer->Add(m_check_slc, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+  edit_sizer->Add(flags_sizer, wxGBPosition(3, 1), wxGBSpan(1, 1), wxEXPAND, 5);
+
   m_button_modify = new wxButton(this, wxID_ANY, "Modify");
   edit_sizer->Add(m_button_modify, wxGBPosition(3, 2), wxGBSpan(1, 1), wxALL | wxEXPAND, 5);
   m_button_revoke = new wxButton(this, wxID_ANY, "Revoke");
@@ -70,6 +82,13 @@ ParamFrame::ParamFrame(wxWindow* parent, wxWindowID id, const wxString& title, c
   m_pop_menu->Append(m_mm_hide);
   m_mm_show = new wxMenuItem(m_pop_menu, wxID_ANY, "Show", wxEmptyString, wxITEM_NORMAL);
   m_pop_menu->Append(m_mm_show);
+  m_pop_menu->AppendSeparator();
+  m_mm_flag_ro = new wxMenuItem(m_pop_menu, m_check_ro->GetId(), "Read-only (ro)", wxEmptyString, wxITEM_CHECK);
+  m_pop_menu->Append(m_mm_flag_ro);
+  m_mm_flag_lk = new wxMenuItem(m_pop_menu, m_check_lk->GetId(), "Locked (lk)", wxEmptyString, wxITEM_CHECK);
+  m_pop_menu->Append(m_mm_flag_lk);
+  m_mm_flag_slc = new wxMenuItem(m_pop_menu, m_check_slc->GetId(), "SLC mode (slc)", wxEmptyString, wxITEM_CHECK);
+  m_pop_menu->Append(m_mm_flag_slc);
 
   Centre(wxBOTH);
 
@@ -110,4 +129,12 @@ void ParamFrame::RouteEvents(bool connected) {
   route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnHide), m_mm_hide->GetId());
   route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnShow), m_mm_show->GetId());
   route(this, wxEVT_RIGHT_DOWN, wxMouseEventHandler(ParamFrame::ParamFrameOnContextMenu));
+  // A flag's box and menu item share an identifier: the box's interface update, which goes up to
+  // the frame, and the menu item's reach the same handler.
+  for (wxCheckBox* box : {m_check_ro, m_check_lk, m_check_slc}) {
+    route(box, wxEVT_CHECKBOX, wxCommandEventHandler(ParamFrame::OnFlagClick));
+    route(this, wxEVT_MENU, wxCommandEventHandler(ParamFrame::OnFlagClick), box->GetId());
+    route(this, wxEVT_UPDATE_UI, wxUpdateUIEventHandler(ParamFrame::OnFlagUpdateUI), box->GetId());
+  }
+  route(this, wxEVT_CLOSE_WINDOW, wxCloseEventHandler(ParamFrame::OnCloseFrame));
 }

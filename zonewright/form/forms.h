@@ -3,6 +3,7 @@
 // controls is connected there to a handler that the derived window must fill in (they are pure
 // virtual). No logic lives here.
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
@@ -14,6 +15,10 @@
 #include <wx/textctrl.h>
 
 class ParamFrame : public wxFrame {
+ public:
+  // What the file picker's dialog asks for.
+  static constexpr const char* PARAMETER_PICKER_MESSAGE = "Select a parameter file";
+
  protected:
   wxStaticText* m_static_param;
   wxFilePickerCtrl* m_filepicker_param;
@@ -26,6 +31,12 @@ class ParamFrame : public wxFrame {
   wxRadioButton* m_radio_size_mb;
   wxStaticText* m_static_name;
   wxTextCtrl* m_text_name;
+  // The flags the kernel reads after a partition's name, beside Modify; each box has the
+  // identifier of its item in the pop-up menu, so that both run the same operation.
+  wxStaticText* m_static_flags;
+  wxCheckBox* m_check_ro;
+  wxCheckBox* m_check_lk;
+  wxCheckBox* m_check_slc;
   wxButton* m_button_modify;
   wxButton* m_button_revoke;
   wxButton* m_button_save;
@@ -35,6 +46,9 @@ class ParamFrame : public wxFrame {
   wxMenuItem* m_mm_delete;
   wxMenuItem* m_mm_hide;
   wxMenuItem* m_mm_show;
+  wxMenuItem* m_mm_flag_ro;
+  wxMenuItem* m_mm_flag_lk;
+  wxMenuItem* m_mm_flag_slc;
 
   // Every event of the controls above goes to one of these; a window fills in each of them.
   virtual void OnLoadParam(wxFileDirPickerEvent& event) = 0;
@@ -54,6 +68,11 @@ class ParamFrame : public wxFrame {
   virtual void OnDelete(wxCommandEvent& event) = 0;
   virtual void OnHide(wxCommandEvent& event) = 0;
   virtual void OnShow(wxCommandEvent& event) = 0;
+  // A flag's box or menu item; the interface update of both.
+  virtual void OnFlagClick(wxCommandEvent& event) = 0;
+  virtual void OnFlagUpdateUI(wxUpdateUIEvent& event) = 0;
+  // The window is asked to close: title bar, the window manager's key, or the program's own.
+  virtual void OnCloseFrame(wxCloseEvent& event) = 0;
   // A right click on the frame's own background, between the controls; clicks on the controls
   // themselves never reach the frame.
   virtual void ParamFrameOnContextMenu(wxMouseEvent& event) = 0;

@@ -78,4 +78,9 @@ qv::result<Config> ReadConfig(const std::filesystem::path& file) {
   return ParseConfig(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), file);
 }
 
+std::string JsonLibraryVersion() {
+  return "nlohmann/json " + std::to_string(NLOHMANN_JSON_VERSION_MAJOR) + "." + std::to_string(NLOHMANN_JSON_VERSION_MINOR) +
+         "." + std::to_string(NLOHMANN_JSON_VERSION_PATCH);
+}
+
 }  // namespace zonewright

@@ -38,4 +38,7 @@ qv::result<Config> ParseConfig(std::string_view text, const std::filesystem::pat
 // with the contract's message.
 qv::result<Config> ReadConfig(const std::filesystem::path& file);
 
+// The JSON library that reads it, with its version ("nlohmann/json 3.11.2"), for the About box.
+std::string JsonLibraryVersion();
+
 }  // namespace zonewright

@@ -69,6 +69,28 @@ EditResult<RowChange> EditingSession::Modify(std::size_t selected, std::string_v
   std::unreachable();
 }
 
+EditResult<RowChange> EditingSession::Resize(std::size_t selected, std::string_view name, std::int64_t size) {
+  auto rows = QV_TRY(ResizePartition(rows_, selected, name, size));
+  const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
+  return Edit(std::move(rows), change);
+}
+
+EditResult<RowChange> EditingSession::Replace(const std::vector<PartitionRecord>& records) {
+  for (const auto& record : records) {
+    const bool known = std::any_of(rows_.begin(), rows_.end(), [&record](const PartitionRow& row) {
+      return row.columns[COLUMN_NAME] == record.name;
+    });
+    if (!known) {
+      QV_TRY(CheckName(record.name));
+    }
+    if (record.offset < 0)
+      return std::unexpected(EditFailure{EditError::InvalidLayout, "a partition cannot start below offset 0"});
+  }
+  auto rows = RecordsToRows(records);
+  const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
+  return Edit(std::move(rows), change);
+}
+
 EditResult<RowChange> EditingSession::Delete(std::size_t selected) {
   auto rows = QV_TRY(DeletePartition(rows_, selected));
   const RowChange change = ChangeBetween(rows_, rows, std::nullopt);
@@ -154,6 +176,11 @@ qv::result<void> EditingSession::Save() {
   snapshot_rows_ = rows_;
   changed_ = false;
   return {};
+}
+
+std::vector<PendingChange> EditingSession::PendingChanges() const {
+  if (!changed_) return {};
+  return zonewright::PendingChanges(snapshot_rows_, rows_);
 }
 
 bool EditingSession::ShowsSnapshot() const {

@@ -16,6 +16,7 @@
 #include "line_check.h"
 #include "partition_editing.h"
 #include "partition_row.h"
+#include "pending_changes.h"
 #include "result.h"
 
 namespace zonewright {
@@ -52,6 +53,8 @@ class EditingSession {
   bool Changed() const { return changed_; }
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
+  // What a save would write that the file does not hold yet; nothing while the flag is clear.
+  std::vector<PendingChange> PendingChanges() const;
 
   // Reads a parameter file. Its partitions become the rows and the snapshot, it becomes the
   // current file, the flag is cleared and a new history starts; the selection goes. A file
@@ -66,6 +69,11 @@ class EditingSession {
   // Modify: a rename keeps the selection, a resize lays out the rows after it and drops it.
   EditResult<RowChange> Modify(std::size_t selected, std::string_view name, std::string_view size_text,
                                SizeUnit checked);
+  // Modify's resize with the size in bytes (ResizePartition): the selection goes.
+  EditResult<RowChange> Resize(std::size_t selected, std::string_view name, std::int64_t size);
+  // The rows become `records`, a whole table given at once (a layout script): a name that no row
+  // has is checked as a typed one, a name the file already holds stays as it is. The selection goes.
+  EditResult<RowChange> Replace(const std::vector<PartitionRecord>& records);
   // Delete: the selection goes.
   EditResult<RowChange> Delete(std::size_t selected);
   // Insert Forward and Backward: the selected row stays selected where it moved to.

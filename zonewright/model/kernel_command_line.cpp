@@ -7,8 +7,6 @@
 namespace zonewright {
 namespace {
 
-constexpr std::string_view MTDPARTS_KEY = "mtdparts=";
-
 // The kernel's isspace.
 bool IsSpace(char c) { return IsKernelSpace(static_cast<unsigned char>(c)); }
 

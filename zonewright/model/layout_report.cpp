@@ -318,7 +318,7 @@ std::string ReportText(const LayoutReport& report) {
   return text + SummaryLine(report) + "\n";
 }
 
-std::string ReportJson(const LayoutReport& report, std::string_view file) {
+std::string ReportJson(const LayoutReport& report, std::string_view file, bool one_line) {
   const nlohmann::ordered_json partitions = PartitionsJson(report.partitions);
   nlohmann::ordered_json devices = nlohmann::ordered_json::array();
   for (const auto& device : report.other_devices) {
@@ -331,7 +331,12 @@ std::string ReportJson(const LayoutReport& report, std::string_view file) {
   const nlohmann::ordered_json object = {
       {"file", file}, {"partitions", partitions}, {"devices", devices}, {"problems", problems}, {"dropped", report.dropped}};
   // Names and pieces come from the file as they are: bytes that are not UTF-8 become U+FFFD.
-  return object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return object.dump(one_line ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string ErrorJsonLine(std::string_view file, std::string_view error) {
+  const nlohmann::ordered_json object = {{"file", file}, {"error", error}};
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace zonewright

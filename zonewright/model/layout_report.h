@@ -77,6 +77,9 @@ std::string ReportText(const LayoutReport& report);
 // while a grow partition's size is unknown), "flags": ["ro", "lk", "slc"]}], "devices": [{"device",
 // "partitions"}] (the value's later devices), "problems": [{"kind", "fatal", "text"}], "dropped":
 // [pieces]}; sizes and offsets in bytes.
-std::string ReportJson(const LayoutReport& report, std::string_view file);
+// `one_line`: the object on one line (a line of JSON Lines, for many files), else indented.
+std::string ReportJson(const LayoutReport& report, std::string_view file, bool one_line = false);
+// A file that could not be checked, as a line of JSON Lines: {"file", "error"}.
+std::string ErrorJsonLine(std::string_view file, std::string_view error);
 
 }  // namespace zonewright

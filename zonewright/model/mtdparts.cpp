@@ -73,13 +73,37 @@ PartitionFlags TakeFlags(std::string_view& text) {
   return flags;
 }
 
+// Whether `head` (a piece before its name) holds numbers as an entry does: a size ("-" or a number)
+// and, after the last "@", an offset, each a number of sectors from 0 that fits 64 bits in bytes.
+bool ReadsAsNumbers(std::string_view head) {
+  const auto number = [](std::string_view text) {
+    const auto value = ParseKernelNumber(text);
+    return value && *value >= 0 && *value <= INT64_LIMIT / SECTOR_SIZE;
+  };
+  const std::size_t at = head.rfind('@');
+  const std::string_view size = head.substr(0, at);
+  const bool size_read = TrimBlanks(size) == "-" || number(size);
+  return size_read && (at == std::string_view::npos || number(head.substr(at + 1)));
+}
+
+// Where the name of a piece that ends with ")" begins: at its first "(" when the kernel reads the
+// whole name from there (the first ")" after it is the last byte) and numbers come before it, so
+// that a name holding "(" reads as the kernel reads it; else at its last "(".
+std::size_t NameOpening(std::string_view head) {
+  const std::size_t first = head.find('(');
+  if (first != std::string_view::npos && head.find(')', first) == head.size() - 1 &&
+      ReadsAsNumbers(head.substr(0, first)))
+    return first;
+  return head.rfind('(');
+}
+
 // The texts of a piece by its form alone, whatever its numbers.
 EntryTexts SplitEntry(std::string_view piece) {
   EntryTexts texts;
   std::string_view head = piece;
   texts.flags = TakeFlags(head);
   if (head.ends_with(')')) {
-    const std::size_t open = head.rfind('(');
+    const std::size_t open = NameOpening(head);
     if (open != std::string_view::npos) {
       texts.name = head.substr(open + 1, head.size() - open - 2);
       head = head.substr(0, open);
@@ -152,9 +176,6 @@ bool EntryGoesOn(const EntryTexts& entry, char next) {
   return !closed && (next == '@' || next == '(');
 }
 
-// The flags at the end of a piece take at most this many bytes ("rolkslc").
-constexpr std::size_t FLAG_WORDS_LENGTH = 7;
-
 // Whether the piece [begin, end) of the list is an entry, decided in constant time wherever the
 // piece's form alone decides it, so that finding the list's end is one scan of the line however
 // many blanks or ";"s a piece holds. Fed every byte of a piece that is no blank, in order.
@@ -164,15 +185,24 @@ class PieceScan {
 
   // `c` at `i`; `after_blank` when blanks came right before it, `breaks` when it is a byte that no
   // number holds and that did not end the list (";", a closing quote). Blanks count as a break
-  // between two bytes of a number, not around the "@" and "(" that numbers may be spaced from.
+  // between two bytes of a number, not around the "@" and "(" that numbers may be spaced from;
+  // "(" and ")" count too, for the numbers' text before a later "(".
   void Take(char c, std::size_t i, bool after_blank, bool breaks) {
     const bool spaced_number = after_blank && previous_ != '\0' && previous_ != '@' && c != '@' && c != '(';
     if (spaced_number || breaks) ++breaks_;
     previous_ = c;
     if (c == '(') {
+      if (first_open_ == NONE) {
+        first_open_ = i;
+        breaks_before_first_open_ = breaks_;
+      }
       last_open_ = i;
       at_before_open_ = last_at_;
-      breaks_before_open_ = breaks_;
+      ++breaks_;
+    }
+    if (c == ')') {
+      if (first_open_ != NONE && first_close_ == NONE) first_close_ = i;
+      ++breaks_;
     }
     if (c == '@') last_at_ = i;
   }
@@ -181,17 +211,25 @@ class PieceScan {
     const std::string_view piece = line.substr(begin_, end - begin_);
     // size@offset(name) without flags is an entry by its form alone.
     if (piece.ends_with(')') && last_open_ != NONE && at_before_open_ != NONE) return true;
-    // Otherwise its numbers decide, and a number holds no blank between two of its bytes.
     std::string_view head = piece;
     TakeFlags(head);
-    const bool named = last_open_ != NONE && head.ends_with(')');
-    if ((named ? breaks_before_open_ : breaks_) != 0) return false;
-    // The numbers' texts change only with a new "(" or "@", or while no name closes the piece.
-    const std::size_t key_end = named ? last_open_ : end;
-    const std::size_t key_at = named ? at_before_open_ : last_at_;
-    if (key_end != known_end_ || key_at != known_at_) {
-      known_end_ = key_end;
-      known_at_ = key_at;
+    if (head.ends_with(')') && first_open_ != NONE) {
+      // Named, with no "@" before the name: the numbers lie before the first "(" (a later "(" has
+      // the first one in its numbers), read once.
+      if (breaks_before_first_open_ != 0) return false;
+      const bool whole_name = first_close_ == begin_ + head.size() - 1 || last_open_ == first_open_;
+      if (!whole_name) return false;
+      if (!head_known_) {
+        head_known_ = true;
+        head_reads_ = ReadsAsNumbers(line.substr(begin_, first_open_ - begin_));
+      }
+      return head_reads_;
+    }
+    // Unnamed: the whole piece is its numbers, which hold no blank between two of their bytes.
+    if (breaks_ != 0) return false;
+    if (end != known_end_ || last_at_ != known_at_) {
+      known_end_ = end;
+      known_at_ = last_at_;
       known_entry_ = MatchEntry(piece).has_value();
     }
     return known_entry_;
@@ -203,11 +241,15 @@ class PieceScan {
   std::size_t begin_;
   char previous_ = '\0';  // the last byte taken that is no blank
   std::size_t breaks_ = 0;
-  std::size_t breaks_before_open_ = 0;
+  std::size_t breaks_before_first_open_ = 0;
+  std::size_t first_open_ = NONE;
+  std::size_t first_close_ = NONE;  // the first ")" after the first "("
   std::size_t last_open_ = NONE;
   std::size_t last_at_ = NONE;
   std::size_t at_before_open_ = NONE;
-  // The texts the last answer was for (NONE, NONE: no answer yet, as no piece ends at NONE).
+  bool head_known_ = false;
+  bool head_reads_ = false;
+  // The piece the last answer for an unnamed piece was for (no piece ends at NONE).
   std::size_t known_end_ = NONE;
   std::size_t known_at_ = NONE;
   bool known_entry_ = false;
@@ -254,9 +296,9 @@ std::optional<CmdlineMatch> MatchCmdline(std::string_view line) {
   if (word == std::string_view::npos) return std::nullopt;
   const std::size_t colon = line.find(':', word + 8);
   if (colon == std::string_view::npos) return std::nullopt;
-  // A value in quotes ends at its closing quote.
-  const bool quoted = line.substr(word, colon - word).find('"') != std::string_view::npos;
-  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted)};
+  // A value in quotes, or a whole argument in quotes, ends at its closing quote.
+  const bool quoted = (word > 0 && line[word - 1] == '"') || line.substr(word, colon - word).find('"') != std::string_view::npos;
+  return CmdlineMatch{colon + 1, ListEnd(line, colon + 1, quoted), word + 8};
 }
 
 std::optional<EntryTexts> MatchEntry(std::string_view piece) {

@@ -34,6 +34,7 @@ namespace zonewright {
 struct CmdlineMatch {
   std::size_t list_begin;  // just after the ":" of the device part
   std::size_t list_end;    // where the tail starts (the line's length when there is none)
+  std::size_t device_begin = 0;  // just after the word "mtdparts": the device part runs to list_begin - 1
 };
 std::optional<CmdlineMatch> MatchCmdline(std::string_view line);
 

@@ -158,15 +158,25 @@ EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, 
   }
 
   // The last row takes the rest of the device: its size text is not read at all.
-  const bool last = selected + 1 == rows.size();
   std::int64_t size = GROW_SIZE;
-  if (!last) {
+  if (selected + 1 != rows.size()) {
     size = QV_TRY(TypedSize(size_text, checked));
   }
+  return Modification{ModifyKind::Resized, QV_TRY(ResizePartition(rows, selected, name, size))};
+}
+
+EditResult<std::vector<PartitionRow>> ResizePartition(const std::vector<PartitionRow>& rows, std::size_t selected,
+                                                      std::string_view name, std::int64_t size) {
+  QV_TRY(CheckIndex(rows, selected));
+  if (name != rows[selected].columns[COLUMN_NAME]) {
+    QV_TRY(CheckName(name));
+  }
+  const bool last = selected + 1 == rows.size();
+  if (!last && size < 0) return Refuse(EditError::InvalidSize, "only the last partition takes the rest of the device");
   auto records = QV_TRY(ReadRows(rows));
   PartitionRecord& record = records[selected];
   record.name = std::string(name);
-  record.size = size;
+  record.size = last ? GROW_SIZE : size;
   std::int64_t start = record.offset;
   if (!last) {
     if (size > INT64_LIMIT - start)
@@ -174,7 +184,7 @@ EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, 
     start += size;
   }
   QV_TRY(LayOutRows(records, selected + 1, start));
-  return Modification{ModifyKind::Resized, RecordsToRows(records)};
+  return RecordsToRows(records);
 }
 
 EditResult<std::vector<PartitionRow>> DeletePartition(const std::vector<PartitionRow>& rows,

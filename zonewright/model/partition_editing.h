@@ -75,6 +75,12 @@ EditResult<Modification> ModifyPartition(const std::vector<PartitionRow>& rows, 
                                          std::string_view name, std::string_view size_text,
                                          SizeUnit checked);
 
+// The resize of Modify with the size in bytes: row `selected` gets `name` (checked when it differs
+// from the row's) and `size`, and the rows after it are laid out again end to end. The last row
+// becomes a grow partition whatever the size; GROW_SIZE is refused for any other row.
+EditResult<std::vector<PartitionRow>> ResizePartition(const std::vector<PartitionRow>& rows, std::size_t selected,
+                                                      std::string_view name, std::int64_t size);
+
 // Delete on row `selected`: the rows after it move up to its offset.
 EditResult<std::vector<PartitionRow>> DeletePartition(const std::vector<PartitionRow>& rows,
                                                       std::size_t selected);

@@ -1,5 +1,6 @@
 #include "partition_row.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -44,6 +45,21 @@ std::vector<std::string> FlagWords(const PartitionFlags& flags) {
   if (flags.locked) words.emplace_back("lk");
   if (flags.slc) words.emplace_back("slc");
   return words;
+}
+
+std::optional<PartitionFlags> ParseFlagList(std::string_view text) {
+  PartitionFlags flags;
+  if (text == "none") return flags;
+  for (std::size_t begin = 0; begin <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', begin), text.size());
+    const std::string_view word = text.substr(begin, comma - begin);
+    if (word == "ro") flags.read_only = true;
+    else if (word == "lk") flags.locked = true;
+    else if (word == "slc") flags.slc = true;
+    else return std::nullopt;
+    begin = comma + 1;
+  }
+  return flags;
 }
 
 std::string HexText(std::int64_t value) {

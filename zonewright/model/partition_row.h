@@ -29,6 +29,9 @@ struct PartitionFlags {
 
 // The words of the flags that are set, in the kernel's order ("ro", "lk", "slc").
 std::vector<std::string> FlagWords(const PartitionFlags& flags);
+// Flags written as people write them: "none", or flag words joined by "," in any order
+// ("lk,ro"); nullopt for any other text.
+std::optional<PartitionFlags> ParseFlagList(std::string_view text);
 
 struct PartitionRecord {
   std::string name;

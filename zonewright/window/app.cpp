@@ -1,18 +1,14 @@
-// zonewright: the partition table editor's program. An optional argument names a parameter file
-// to load at start, as if it had been chosen in the file picker. A first argument that is one of
-// the command line's options (--check, --help, ...) runs the command line instead, before the
-// window toolkit starts, so that it works without a display.
+// zonewright's window program: the partition table editor. An optional argument names a parameter
+// file to load at start, as if it had been chosen in the file picker. Arguments with an option
+// among them (--check, --help, a mistyped one, ...) run the command line instead, before the
+// window toolkit starts, so that it works without a display. On Windows this is zonewright.exe; on
+// Linux the zonewright program (main.cpp beside this folder) runs the command line without loading
+// the toolkit and hands everything else to this one.
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
 
-#include <iostream>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "check_command.h"
-#include "command_line_options.h"
+#include "command_line_exit.h"
 #include "param_frame_ex.h"
 
 class ZonewrightApp : public wxApp {
@@ -54,34 +50,16 @@ class ZonewrightApp : public wxApp {
 // when the window is to start.
 wxIMPLEMENT_APP_NO_MAIN(ZonewrightApp);
 
-namespace {
-
-// The exit code of the command line, when the arguments ask for it; nullopt when the window starts.
-std::optional<int> CommandLineExitCode(int argc, char** argv) {
-  if (argc < 2 || !zonewright::IsCommandLineOption(argv[1])) return std::nullopt;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const auto status = zonewright::RunCommandLine(arguments, std::cout, std::cerr);
-  std::cout.flush();
-  switch (status) {
-    case zonewright::CommandStatus::Clean: return 0;
-    case zonewright::CommandStatus::Problems: return 1;
-    case zonewright::CommandStatus::Unusable: return 2;
-  }
-  return 2;
-}
-
-}  // namespace
-
 #ifdef __WXMSW__
 // A windowed program starts at WinMain on Windows; the C runtime has split its command line.
 extern "C" int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, wxCmdLineArgType, int show) {
-  if (const auto code = CommandLineExitCode(__argc, __argv)) return *code;
+  if (const auto code = zonewright::CommandLineExitCode(__argc, __argv)) return *code;
   wxDISABLE_DEBUG_SUPPORT();
   return wxEntry(instance, previous, nullptr, show);
 }
 #else
 int main(int argc, char** argv) {
-  if (const auto code = CommandLineExitCode(argc, argv)) return *code;
+  if (const auto code = zonewright::CommandLineExitCode(argc, argv)) return *code;
   wxDISABLE_DEBUG_SUPPORT();
   return wxEntry(argc, argv);
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <wx/accel.h>
+#include <wx/filedlg.h>
+#include <wx/platinfo.h>
+#include <wx/utils.h>
 #include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -20,6 +23,7 @@
 #include "config_location.h"
 #include "file_name.h"
 #include "layout_check.h"
+#include "qv_version.h"
 #include "window_pictures.h"
 
 namespace {
@@ -28,12 +32,22 @@ namespace {
 constexpr int NAME_COLUMN_WIDTH = 140;
 constexpr int OFFSET_COLUMN_WIDTH = 200;
 constexpr int SIZE_COLUMN_WIDTH = 100;
+// After the four columns of the rows' texts: the flags, and what is wrong with the row's place.
+constexpr int FLAGS_COLUMN = 4;
 // The widest texts the columns and fields are made for: a name such as "userdata:grow", an offset
 // of 64 GiB (in bytes or sectors) and a size of 64 GiB in MB or KB.
 const char* const WIDE_NAME = "userdata:grow";
 const char* const WIDE_OFFSET = "0x1000000000";
 const char* const WIDE_SIZE_COLUMN = "65536MB";
 const char* const WIDE_SIZE_FIELD = "67108864";
+const char* const WIDE_FLAGS = "ro lk slc";
+constexpr int FLAGS_COLUMN_WIDTH = 120;
+// The background of a row that reaches past the device's end: light, under the list's black
+// text, so that it reads in light and dark themes alike; the flags column says it in words.
+const wxColour PAST_END_BACKGROUND(255, 200, 200);
+const char* const TITLE_SEPARATOR = " \u2014 ";
+const char* const PENDING_MARK = "* ";
+const char* const COPYRIGHT = "Copyright 2026 The ldrmux and zonewright developers";
 
 std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
 
@@ -63,7 +77,8 @@ ParamFrameEx::ParamFrameEx(wxWindow* parent, const wxString& program_dir)
     : ParamFrame(parent),
       _program_dir(program_dir),
       _config_file(ConfigFileFor(program_dir)),
-      m_map_partition(AddPartitionMap()) {}
+      m_map_partition(AddPartitionMap()),
+      m_status_line(AddStatusLine()) {}
 
 // The strip goes right above the list, which gives up its height: the window keeps its size.
 PartitionMap* ParamFrameEx::AddPartitionMap() {
@@ -76,7 +91,25 @@ PartitionMap* ParamFrameEx::AddPartitionMap() {
   frame_sizer->Insert(static_cast<std::size_t>(std::distance(items.begin(), list_item)), map, 0, wxALL | wxEXPAND, 5);
   map->Bind(EVT_PARTITION_MAP_ROW, &ParamFrameEx::OnMapRow, this);
   map->Bind(wxEVT_CONTEXT_MENU, &ParamFrameEx::OnMapMenu, this);
+  map->Bind(wxEVT_SET_FOCUS, &ParamFrameEx::OnMapFocus, this);
+  map->Bind(wxEVT_KILL_FOCUS, &ParamFrameEx::OnMapFocus, this);
+  // Tab reaches it between the file picker and the list, in the order they are seen.
+  map->MoveBeforeInTabOrder(m_listCtrl_partition);
   return map;
+}
+
+// The line goes right under the list.
+wxStaticText* ParamFrameEx::AddStatusLine() {
+  auto* line = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE);
+  wxSizer* frame_sizer = GetSizer();
+  const wxSizerItemList& items = frame_sizer->GetChildren();
+  const auto list_item = std::find_if(items.begin(), items.end(), [this](const wxSizerItem* item) {
+    return item->GetWindow() == m_listCtrl_partition;
+  });
+  frame_sizer->Insert(static_cast<std::size_t>(std::distance(items.begin(), list_item)) + 1, line, 0,
+                      wxLEFT | wxRIGHT | wxEXPAND, 5);
+  return line;
 }
 
 wxString ParamFrameEx::ProgramDirectory() {
@@ -104,6 +137,44 @@ bool ParamFrameEx::AskYesNo(const wxString& text) {
   return box.ShowModal() == wxID_YES;
 }
 
+ParamFrameEx::EditsAnswer ParamFrameEx::AskAboutPendingEdits(const wxString& text) {
+  wxMessageDialog box(this, text, wxMessageBoxCaptionStr, wxYES_NO | wxCANCEL | wxICON_WARNING);
+  box.SetYesNoCancelLabels(STR_ANSWER_SAVE, STR_ANSWER_DISCARD, STR_ANSWER_CANCEL);
+  switch (box.ShowModal()) {
+    case wxID_YES: return EditsAnswer::Save;
+    case wxID_NO: return EditsAnswer::Discard;
+    default: return EditsAnswer::Cancel;
+  }
+}
+
+wxString ParamFrameEx::ChooseParameterFile() {
+  const wxString current = _session.File().empty() ? wxString() : FileNameText(_session.File());
+  wxFileDialog dialog(this, PARAMETER_PICKER_MESSAGE, wxFileName(current).GetPath(), wxFileName(current).GetFullName(),
+                      "*.*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+void ParamFrameEx::ShowAbout(const wxAboutDialogInfo& info) { wxAboutBox(info, this); }
+
+// The program, its version, what it does, the libraries it is built on and its licence.
+wxAboutDialogInfo ParamFrameEx::AboutInfo() const {
+  const wxPlatformInfo& platform = wxPlatformInfo::Get();
+  wxString libraries = wxGetLibraryVersionInfo().GetVersionString();
+  if (platform.GetToolkitMajorVersion() > 0) {
+    libraries += wxString::Format(" (%s %d.%d)", platform.GetPortIdShortName(), platform.GetToolkitMajorVersion(),
+                                  platform.GetToolkitMinorVersion());
+  }
+  libraries += ", " + FromUtf8(zonewright::JsonLibraryVersion());
+  wxAboutDialogInfo info;
+  info.SetName(APP_TITLE);
+  info.SetVersion(QV_VERSION);
+  info.SetDescription(ABOUT_DESCRIPTION + "\n\n" + wxString::Format(ABOUT_BUILT_WITH, libraries));
+  info.SetCopyright(COPYRIGHT);
+  info.SetLicence(ABOUT_LICENCE);
+  if (const wxIcon icon = GetIcon(); icon.IsOk()) info.SetIcon(icon);
+  return info;
+}
+
 bool ParamFrameEx::LoadConfigFile() {
   auto config = zonewright::ReadConfig(FilePath(_config_file));
   if (!config) {
@@ -117,7 +188,7 @@ bool ParamFrameEx::LoadConfigFile() {
 void ParamFrameEx::SetLanguage() { static_cast<InterfaceTexts&>(*this) = TextsForLanguage(_config.language); }
 
 void ParamFrameEx::InitializeUI() {
-  SetTitle(APP_TITLE + " " + FromUtf8(_config.app_version));
+  ShowFileState();
 
   m_static_offset->SetLabel(STR_OFFSET + ":");
   m_static_size->SetLabel(STR_SIZE + ":");
@@ -125,13 +196,22 @@ void ParamFrameEx::InitializeUI() {
   m_button_modify->SetLabel(STR_MODIFY);
   m_button_revoke->SetLabel(STR_REVOKE);
   m_button_save->SetLabel(STR_SAVE);
+  m_static_flags->SetLabel(STR_FLAGS + ":");
+  const std::pair<wxCheckBox*, wxMenuItem*> flags[] = {
+      {m_check_ro, m_mm_flag_ro}, {m_check_lk, m_mm_flag_lk}, {m_check_slc, m_mm_flag_slc}};
+  const wxString* flag_labels[] = {&STR_FLAG_RO, &STR_FLAG_LK, &STR_FLAG_SLC};
+  for (std::size_t flag = 0; flag < std::size(flags); ++flag) {
+    flags[flag].first->SetToolTip(*flag_labels[flag]);
+    flags[flag].second->SetItemLabel(*flag_labels[flag]);
+  }
   m_mm_ins_forward->SetItemLabel(STR_INS_FORWARD);
   m_mm_ins_backward->SetItemLabel(STR_INS_BACKWARD);
   m_mm_delete->SetItemLabel(STR_DELETE);
   m_mm_hide->SetItemLabel(STR_HIDE);
   m_mm_show->SetItemLabel(STR_SHOW);
   m_map_partition->SetTexts(
-      PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END, STR_FORCED_READ_ONLY});
+      PartitionMapTexts{STR_SIZE, STR_OFFSET, STR_END, STR_OVERLAP, STR_PAST_END, STR_FORCED_READ_ONLY, STR_FLAG_RO,
+                        STR_MAP_NAME, STR_MAP_SELECT});
   m_map_partition->SetDevice(_config.device_size, _config.erase_size);
 
   CreateToolbar();
@@ -141,6 +221,7 @@ void ParamFrameEx::InitializeUI() {
   FitFieldToText(m_text_name, WIDE_NAME);
 
   BindKeys();
+  ShowStatusLine();
 
   SetWindowIcon();
   Layout();
@@ -158,6 +239,8 @@ void ParamFrameEx::AddListColumns() {
                                      ColumnWidth(OFFSET_COLUMN_WIDTH, STR_OFFSET_SECTOR, WIDE_OFFSET));
   m_listCtrl_partition->InsertColumn(3, STR_SIZE, wxLIST_FORMAT_LEFT,
                                      ColumnWidth(SIZE_COLUMN_WIDTH, STR_SIZE, WIDE_SIZE_COLUMN));
+  m_listCtrl_partition->InsertColumn(4, STR_FLAGS, wxLIST_FORMAT_LEFT,
+                                     ColumnWidth(FLAGS_COLUMN_WIDTH, STR_FLAGS, WIDE_FLAGS));
 }
 
 // The usual width, or more where the font needs it for the heading or the widest text: the list
@@ -199,19 +282,25 @@ void ParamFrameEx::GrowToShowEverything() {
   }
 }
 
-// Undo, redo (in both usual forms) and save work anywhere in the window; Delete only in the
-// list, where it cannot be meant for the text of a field.
+// Undo, redo (in both usual forms), save, open, quit and the About box work anywhere in the
+// window; Delete only in the list, where it cannot be meant for the text of a field.
 void ParamFrameEx::BindKeys() {
   const wxAcceleratorEntry keys[] = {
       {wxACCEL_CTRL, 'Z', wxID_UNDO},
       {wxACCEL_CTRL, 'Y', wxID_REDO},
       {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', wxID_REDO},
       {wxACCEL_CTRL, 'S', wxID_SAVE},
+      {wxACCEL_CTRL, 'O', wxID_OPEN},
+      {wxACCEL_CTRL, 'Q', wxID_EXIT},
+      {wxACCEL_NORMAL, WXK_F1, wxID_ABOUT},
   };
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
   Bind(wxEVT_MENU, &ParamFrameEx::OnUndo, this, wxID_UNDO);
   Bind(wxEVT_MENU, &ParamFrameEx::OnRedo, this, wxID_REDO);
   Bind(wxEVT_MENU, &ParamFrameEx::OnSaveKey, this, wxID_SAVE);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnOpenKey, this, wxID_OPEN);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnQuitKey, this, wxID_EXIT);
+  Bind(wxEVT_MENU, &ParamFrameEx::OnAboutKey, this, wxID_ABOUT);
 }
 
 // The desktop theme's arrows can look disabled: Adwaita draws them as a white chevron with a light
@@ -256,7 +345,62 @@ void ParamFrameEx::OpenParameterFile(const wxString& path) {
   LoadParameter(absolute.GetFullPath());
 }
 
-void ParamFrameEx::OnLoadParam(wxFileDirPickerEvent& event) { LoadParameter(event.GetPath()); }
+void ParamFrameEx::OnLoadParam(wxFileDirPickerEvent& event) { OpenChosenFile(event.GetPath()); }
+
+void ParamFrameEx::OpenChosenFile(const wxString& path) {
+  if (!PendingEditsSettled(ASK_SAVE_BEFORE_OPEN)) {
+    m_filepicker_param->SetPath(FileNameText(_session.File()));
+    return;
+  }
+  m_filepicker_param->SetPath(path);
+  LoadParameter(path);
+}
+
+bool ParamFrameEx::PendingEditsSettled(const wxString& heading) {
+  const auto changes = _session.PendingChanges();
+  if (changes.empty()) {
+    return true;
+  }
+  const wxString file = FileNameText(_session.File().filename());
+  switch (AskAboutPendingEdits(PendingEditsText(*this, wxString::Format(heading, file), changes))) {
+    case EditsAnswer::Save: return SaveEdits();
+    case EditsAnswer::Discard: return true;
+    case EditsAnswer::Cancel: return false;
+  }
+  return false;
+}
+
+// Asked while it can still stay open; the system's end of the session closes it regardless.
+void ParamFrameEx::OnCloseFrame(wxCloseEvent& event) {
+  if (event.CanVeto() && !PendingEditsSettled(ASK_SAVE_BEFORE_CLOSE)) {
+    event.Veto();
+    return;
+  }
+  Destroy();
+}
+
+void ParamFrameEx::OnQuitKey(wxCommandEvent&) { Close(); }
+
+// The focus goes to the file picker, whose dialog then opens, as a click on it would.
+void ParamFrameEx::OnOpenKey(wxCommandEvent&) {
+  m_filepicker_param->SetFocus();
+  if (const wxString path = ChooseParameterFile(); !path.empty()) {
+    OpenChosenFile(path);
+  }
+}
+
+void ParamFrameEx::OnAboutKey(wxCommandEvent&) { ShowAbout(AboutInfo()); }
+
+void ParamFrameEx::ShowFileState() {
+  wxString title = APP_TITLE + " " + FromUtf8(_config.app_version);
+  if (!_session.File().empty()) {
+    title = FileNameText(_session.File().filename()) + wxString::FromUTF8(TITLE_SEPARATOR) + title;
+    if (!_session.PendingChanges().empty()) {
+      title = PENDING_MARK + title;
+    }
+  }
+  SetTitle(title);
+}
 
 void ParamFrameEx::LoadParameter(const wxString& path) {
   const auto opened = _session.Open(FilePath(path));
@@ -280,6 +424,7 @@ void ParamFrameEx::LoadParameter(const wxString& path) {
 void ParamFrameEx::ShowChange(const zonewright::RowChange& change) {
   const wxWindowUpdateLocker frozen(m_listCtrl_partition);
   const auto& rows = _session.Rows();
+  _usage = zonewright::UsageOf(rows, _config.device_size);
   const long selected = SelectedRow();
   if (selected >= 0 && Selection() != change.selection) {
     m_listCtrl_partition->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
@@ -300,6 +445,8 @@ void ParamFrameEx::ShowChange(const zonewright::RowChange& change) {
                                        wxLIST_STATE_SELECTED);
   }
   ShowMap();
+  ShowFileState();
+  ShowStatusLine();
 }
 
 void ParamFrameEx::ShowEdit(const zonewright::EditResult<zonewright::RowChange>& edit) {
@@ -318,12 +465,33 @@ void ParamFrameEx::InsertListRow(long row, const zonewright::PartitionRow& conte
   item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_DATA);
   item.SetText(FromUtf8(content.columns[zonewright::COLUMN_NAME]));
   item.SetData(content.item_data);
-  item.SetBackgroundColour(wxColour(zonewright::RowColourName(content)));
+  const bool past_end = PastEnd(static_cast<std::size_t>(row));
+  item.SetBackgroundColour(past_end ? PAST_END_BACKGROUND : wxColour(zonewright::RowColourName(content)));
   item.SetTextColour(wxColour(zonewright::RowTextColourName(content)));
   m_listCtrl_partition->InsertItem(item);
   for (std::size_t column = 1; column < content.columns.size(); ++column) {
     m_listCtrl_partition->SetItem(row, static_cast<int>(column), FromUtf8(content.columns[column]));
   }
+  const wxString flags = FlagsColumnText(static_cast<std::size_t>(row), content);
+  if (!flags.empty()) {
+    m_listCtrl_partition->SetItem(row, FLAGS_COLUMN, flags);
+  }
+}
+
+bool ParamFrameEx::PastEnd(std::size_t row) const {
+  return std::binary_search(_usage.past_end.begin(), _usage.past_end.end(), row);
+}
+
+// The flags' words, and what is wrong with the row's place on the device.
+wxString ParamFrameEx::FlagsColumnText(std::size_t row, const zonewright::PartitionRow& content) const {
+  wxString text;
+  for (const std::string& word : zonewright::FlagWords(content.flags)) {
+    text += (text.empty() ? "" : " ") + FromUtf8(word);
+  }
+  if (PastEnd(row)) {
+    text += (text.empty() ? "" : ", ") + STR_PAST_END_MARK;
+  }
+  return text;
 }
 
 void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& content) {
@@ -333,14 +501,20 @@ void ParamFrameEx::UpdateListRow(long row, const zonewright::PartitionRow& conte
       m_listCtrl_partition->SetItem(row, static_cast<int>(column), text);
     }
   }
-  if (static_cast<long>(m_listCtrl_partition->GetItemData(row)) != content.item_data) {
+  const wxString flags = FlagsColumnText(static_cast<std::size_t>(row), content);
+  const bool flags_changed = m_listCtrl_partition->GetItemText(row, FLAGS_COLUMN) != flags;
+  if (flags_changed) {
+    m_listCtrl_partition->SetItem(row, FLAGS_COLUMN, flags);
+  }
+  if (flags_changed || static_cast<long>(m_listCtrl_partition->GetItemData(row)) != content.item_data) {
     ShowRowState(row, content);
   }
 }
 
 void ParamFrameEx::ShowRowState(long row, const zonewright::PartitionRow& content) {
   m_listCtrl_partition->SetItemData(row, content.item_data);
-  m_listCtrl_partition->SetItemBackgroundColour(row, wxColour(zonewright::RowColourName(content)));
+  m_listCtrl_partition->SetItemBackgroundColour(
+      row, PastEnd(static_cast<std::size_t>(row)) ? PAST_END_BACKGROUND : wxColour(zonewright::RowColourName(content)));
   m_listCtrl_partition->SetItemTextColour(row, wxColour(zonewright::RowTextColourName(content)));
 }
 
@@ -373,6 +547,7 @@ void ParamFrameEx::ShowMap() { m_map_partition->ShowRows(_session.Rows(), Select
 // The map follows the list's selection.
 void ParamFrameEx::OnPartDeselected(wxListEvent& event) {
   m_map_partition->ShowSelection(Selection());
+  ShowStatusLine();
   event.Skip();
 }
 
@@ -384,12 +559,79 @@ void ParamFrameEx::OnMapRow(wxCommandEvent& event) {
   m_listCtrl_partition->EnsureVisible(row);
 }
 
-void ParamFrameEx::OnMapMenu(wxContextMenuEvent&) { PopupMenu(m_pop_menu); }
+// From the mouse at the pointer, from the keyboard (position unknown) at the selected block.
+void ParamFrameEx::OnMapMenu(wxContextMenuEvent& event) {
+  if (event.GetPosition() != wxDefaultPosition) {
+    PopupMenu(m_pop_menu);
+    return;
+  }
+  const auto selected = Selection();
+  const wxRect block = selected ? m_map_partition->BlockRect(*selected) : wxRect();
+  PopupMenu(m_pop_menu, ScreenToClient(m_map_partition->ClientToScreen(block.GetBottomLeft())));
+}
+
+void ParamFrameEx::OnMapFocus(wxFocusEvent& event) {
+  // The focus has not moved yet while this runs: the line follows once it has.
+  CallAfter([this] { ShowStatusLine(); });
+  event.Skip();
+}
+
+void ParamFrameEx::ShowStatusLine() {
+  const auto selected = Selection();
+  const bool on_block = selected && wxWindow::FindFocus() == m_map_partition;
+  m_status_line->SetLabelText(on_block ? BlockStatusText(*selected) : DeviceStatusText());
+}
+
+// "Device: 32 GB, used: 12 MB, free: 31.9 GB, erase block: 512 KB".
+wxString ParamFrameEx::DeviceStatusText() const {
+  const auto size = [](std::int64_t bytes) { return FromUtf8(zonewright::ReadableSize(bytes)); };
+  const auto& device = _config.device_size;
+  wxString text = device ? wxString::Format(STATUS_DEVICE, size(*device)) : STATUS_DEVICE_UNKNOWN;
+  if (_usage.grows && !device) {
+    text += STATUS_SEPARATOR + wxString::Format(STATUS_USED_GROWS, size(_usage.used));
+  } else {
+    text += STATUS_SEPARATOR + wxString::Format(STATUS_USED, size(_usage.grows ? *device : _usage.used));
+  }
+  if (_usage.free) {
+    text += STATUS_SEPARATOR + wxString::Format(STATUS_FREE, size(*_usage.free));
+  }
+  if (_config.erase_size) {
+    text += STATUS_SEPARATOR + wxString::Format(STATUS_ERASE_BLOCK, size(*_config.erase_size));
+  }
+  return text;
+}
+
+// "boot, 8 MB at 0xC00000, read-only".
+wxString ParamFrameEx::BlockStatusText(std::size_t row) const {
+  const auto& content = _session.Rows().at(row);
+  const auto record = zonewright::ReadRow(content);
+  if (!record) {
+    return FromUtf8(content.columns[zonewright::COLUMN_NAME]);
+  }
+  const wxString name = FromUtf8(record->name);
+  const wxString offset = FromUtf8(zonewright::HexText(record->offset));
+  wxString text = record->size < 0 ? wxString::Format(BLOCK_GROWS, name, offset)
+                                   : wxString::Format(BLOCK_FIXED, name, FromUtf8(zonewright::ReadableSize(record->size)), offset);
+  const auto& blocks = m_map_partition->Blocks();
+  const bool forced_read_only = row < blocks.size() && blocks[row].forced_read_only;
+  const std::pair<bool, const wxString*> states[] = {
+      {record->hide, &BLOCK_HIDDEN},
+      {record->flags.read_only || forced_read_only, &BLOCK_READ_ONLY},
+      {record->flags.locked, &BLOCK_LOCKED},
+      {record->flags.slc, &BLOCK_SLC},
+      {PastEnd(row), &STR_PAST_END_MARK},
+  };
+  for (const auto& [holds, words] : states) {
+    if (holds) text += STATUS_SEPARATOR + *words;
+  }
+  return text;
+}
 
 void ParamFrameEx::ParamFrameOnContextMenu(wxMouseEvent& event) { PopupMenu(m_pop_menu, event.GetPosition()); }
 
 void ParamFrameEx::OnPartSelected(wxListEvent& event) {
   m_map_partition->ShowSelection(Selection());
+  ShowStatusLine();
   const auto fields = zonewright::FieldsOfRow(_session.Rows().at(static_cast<std::size_t>(event.GetIndex())));
   m_text_name->ChangeValue(FromUtf8(fields.name));
   m_text_offset->ChangeValue(FromUtf8(fields.offset));
@@ -438,6 +680,48 @@ void ParamFrameEx::SetSelectedHidden(bool hidden) {
 
 void ParamFrameEx::OnHide(wxCommandEvent&) { SetSelectedHidden(true); }
 
+namespace {
+
+// The flag of `flags` that the box or menu item `id` stands for; nullptr for none.
+bool* FlagOf(zonewright::PartitionFlags& flags, int id, int ro_id, int lk_id, int slc_id) {
+  if (id == ro_id) return &flags.read_only;
+  if (id == lk_id) return &flags.locked;
+  if (id == slc_id) return &flags.slc;
+  return nullptr;
+}
+
+}  // namespace
+
+// A flag's box or menu item turns that flag of the selected row over, as a step of its own.
+void ParamFrameEx::SetFlagOfSelected(int id) {
+  const auto selected = Selection();
+  if (!selected) {
+    return;
+  }
+  auto flags = _session.Rows().at(*selected).flags;
+  if (bool* flag = FlagOf(flags, id, m_check_ro->GetId(), m_check_lk->GetId(), m_check_slc->GetId())) {
+    *flag = !*flag;
+    ShowChange(_session.SetFlags(*selected, flags));
+  }
+}
+
+void ParamFrameEx::OnFlagClick(wxCommandEvent& event) { SetFlagOfSelected(event.GetId()); }
+
+// The boxes and menu items show the selected row's flags, and do nothing without a selection.
+// A box that goes while it has the keyboard focus gives it to the list, as Revoke and Save do
+// (see KeepFocusOffDisabledButtons): an undo after a click on a box drops the selection.
+void ParamFrameEx::OnFlagUpdateUI(wxUpdateUIEvent& event) {
+  const auto selected = Selection();
+  if (!selected && FindFocus() != nullptr && FindFocus() == event.GetEventObject()) {
+    m_listCtrl_partition->SetFocus();
+  }
+  auto flags = selected ? _session.Rows().at(*selected).flags : zonewright::PartitionFlags{};
+  event.Enable(selected.has_value());
+  if (const bool* flag = FlagOf(flags, event.GetId(), m_check_ro->GetId(), m_check_lk->GetId(), m_check_slc->GetId())) {
+    event.Check(*flag);
+  }
+}
+
 void ParamFrameEx::OnShow(wxCommandEvent&) { SetSelectedHidden(false); }
 
 void ParamFrameEx::OnRevokeClick(wxCommandEvent&) {
@@ -478,15 +762,23 @@ void ParamFrameEx::OnListKey(wxListEvent& event) {
 // so. Rows that cannot be read back, or no file to write, are reported by the save itself.
 bool ParamFrameEx::LayoutConfirmed() {
   const auto problems = _session.LayoutProblems({_config.device_size, _config.erase_size, std::nullopt});
-  return problems.empty() || AskYesNo(LayoutWarningText(*this, problems));
+  return problems.empty() || AskYesNo(LayoutWarningText(*this, problems, _config.device_size));
 }
 
-void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
+bool ParamFrameEx::SaveEdits() {
   if (!LayoutConfirmed()) {
-    return;
+    return false;
   }
   if (const auto saved = _session.Save(); !saved) {
     ShowMessage(ERR_SAVE + "\n" + FromUtf8(saved.error().full_text()), wxICON_ERROR);
+    return false;
+  }
+  ShowFileState();
+  return true;
+}
+
+void ParamFrameEx::OnSaveClick(wxCommandEvent&) {
+  if (!SaveEdits()) {
     return;
   }
   KeepFocusOffDisabledButtons();

@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <optional>
 
+#include <wx/aboutdlg.h>
 #include <wx/artprov.h>
+#include <wx/stattext.h>
 #include <wx/string.h>
 
 #include "config.h"
+#include "device_usage.h"
 #include "editing_session.h"
 #include "forms.h"
 #include "interface_texts.h"
@@ -34,6 +37,9 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // The directory that holds the running executable.
   static wxString ProgramDirectory();
 
+  // The answers to the question before pending edits are lost.
+  enum class EditsAnswer { Save, Discard, Cancel };
+
  protected:
   // Every message box of the window goes through here; `icon` is wxICON_ERROR,
   // wxICON_WARNING or wxICON_INFORMATION.
@@ -41,6 +47,12 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   // A warning with Yes and No buttons (No preselected), labelled in the window's language; true
   // for Yes.
   virtual bool AskYesNo(const wxString& text);
+  // The question before pending edits are lost (closing, another file): Save, Discard or Cancel,
+  // labelled in the window's language.
+  virtual EditsAnswer AskAboutPendingEdits(const wxString& text);
+  // The file dialog of Ctrl+O; empty when the user cancels it.
+  virtual wxString ChooseParameterFile();
+  virtual void ShowAbout(const wxAboutDialogInfo& info);
 
   bool LoadConfigFile();
   void SetLanguage();
@@ -62,11 +74,18 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void OnHide(wxCommandEvent& event) override;
   void OnShow(wxCommandEvent& event) override;
   void ParamFrameOnContextMenu(wxMouseEvent& event) override;
+  void OnFlagClick(wxCommandEvent& event) override;
+  void OnFlagUpdateUI(wxUpdateUIEvent& event) override;
+  void OnCloseFrame(wxCloseEvent& event) override;
 
   // The events of what the window adds to the form, which it binds itself: the keys and the map.
   void OnUndo(wxCommandEvent& event);
   void OnRedo(wxCommandEvent& event);
   void OnSaveKey(wxCommandEvent& event);
+  void OnOpenKey(wxCommandEvent& event);
+  void OnQuitKey(wxCommandEvent& event);
+  void OnAboutKey(wxCommandEvent& event);
+  void OnMapFocus(wxFocusEvent& event);
   void OnMapRow(wxCommandEvent& event);
   void OnMapMenu(wxContextMenuEvent& event);
 
@@ -76,9 +95,14 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   wxString _config_file;
   // As read from _config_file by LoadConfigFile.
   zonewright::Config _config;
+  // Of the rows shown, kept with every change of them.
+  zonewright::DeviceUsage _usage;
 
   // The map of the partitions, between the file picker and the list.
   PartitionMap* m_map_partition;
+  // Under the list: the device's size, what the list takes and what is free, or the block that
+  // has the map's keyboard focus.
+  wxStaticText* m_status_line;
 
  private:
   void CreateToolbar();
@@ -87,6 +111,8 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   static void FitFieldToText(wxTextCtrl* field, const wxString& widest);
   void GrowToShowEverything();
   PartitionMap* AddPartitionMap();
+  wxStaticText* AddStatusLine();
+  wxAboutDialogInfo AboutInfo() const;
   // The map shows what the list shows: called whenever the rows on screen change.
   void ShowMap();
   void BindKeys();
@@ -97,6 +123,21 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void SetWindowIcon();
 
   void LoadParameter(const wxString& path);
+  // A file chosen in the picker or with Ctrl+O: loaded once the pending edits are saved or
+  // given up, else the picker goes back to the file being edited.
+  void OpenChosenFile(const wxString& path);
+  // True when nothing is pending, or the user saved the edits or let them go; `heading` names
+  // what is about to happen (one of the ASK_ texts).
+  bool PendingEditsSettled(const wxString& heading);
+  // The check, then the save; false when it did not save.
+  bool SaveEdits();
+  // The title: the file's name, marked while edits are pending, and the program's.
+  void ShowFileState();
+  void ShowStatusLine();
+  wxString DeviceStatusText() const;
+  wxString BlockStatusText(std::size_t row) const;
+  bool PastEnd(std::size_t row) const;
+  wxString FlagsColumnText(std::size_t row, const zonewright::PartitionRow& content) const;
   // The list control brought up to date with a change of the session's rows; every change of the
   // list goes through here.
   void ShowChange(const zonewright::RowChange& change);
@@ -104,6 +145,7 @@ class ParamFrameEx : public ParamFrame, protected InterfaceTexts {
   void InsertListRow(long row, const zonewright::PartitionRow& content);
   void UpdateListRow(long row, const zonewright::PartitionRow& content);
   void ShowRowState(long row, const zonewright::PartitionRow& content);
+  void SetFlagOfSelected(int id);
   long SelectedRow() const;
   std::optional<std::size_t> Selection() const;
   void ShowEditFailure(const zonewright::EditFailure& failure);

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
+
+#if wxUSE_ACCESSIBILITY
+#include "partition_map_accessible.h"
+#endif
 
 wxDEFINE_EVENT(EVT_PARTITION_MAP_ROW, wxCommandEvent);
 
@@ -51,6 +58,7 @@ wxColour TextColour() { return *wxBLACK; }
 wxColour HatchColour() { return wxColour(110, 110, 110); }
 wxColour PastEndColour() { return wxColour(200, 0, 0); }
 wxColour ForcedReadOnlyColour() { return wxColour(200, 110, 0); }
+wxColour ReadOnlyColour() { return wxColour(40, 40, 40); }
 wxColour StripColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 
 // The part of a block that is not faded out: the label goes there.
@@ -92,6 +100,16 @@ void DrawForcedReadOnly(wxDC& dc, const wxRect& rect) {
   dc.DrawRectangle(rect.x, rect.GetBottom() + 1 - height, rect.width, height);
 }
 
+// A dark corner at the top left of a block with the read-only flag.
+void DrawReadOnly(wxDC& dc, const wxRect& rect) {
+  const int side = std::min({10, rect.width - 1, rect.height / 2});
+  if (side < 3) return;
+  const wxPoint corner[] = {rect.GetLeftTop(), rect.GetLeftTop() + wxPoint(side, 0), rect.GetLeftTop() + wxPoint(0, side)};
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(ReadOnlyColour()));
+  dc.DrawPolygon(3, corner);
+}
+
 void DrawPastEnd(wxDC& dc, const wxRect& rect, int past_end) {
   const wxRect past(rect.GetRight() + 1 - past_end, rect.y, past_end, rect.height);
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -103,12 +121,24 @@ void DrawPastEnd(wxDC& dc, const wxRect& rect, int past_end) {
 
 // Measuring a text is the dearest step of drawing a block: a block narrower than one character
 // and its padding cannot hold a name and is not measured (with thousands of partitions, most are).
-void DrawLabel(wxDC& dc, const std::string& utf8_name, const wxRect& rect, const BlockStyle& style) {
-  const wxRect solid = SolidPart(rect, style);
-  if (utf8_name.empty() || solid.width < 2 * LABEL_PADDING + dc.GetCharWidth()) return;
+// A name too long for its block is cut short with an ellipsis, down to its first letter.
+wxString FittedLabel(const wxDC& dc, const std::string& utf8_name, const wxRect& solid) {
+  if (utf8_name.empty() || solid.width < 2 * LABEL_PADDING + dc.GetCharWidth()) return {};
   const wxString name = FromUtf8(utf8_name);
+  const int room = solid.width - 2 * LABEL_PADDING;
   const wxSize extent = dc.GetTextExtent(name);
-  if (name.empty() || extent.x + 2 * LABEL_PADDING > solid.width || extent.y > solid.height) return;
+  if (name.empty() || extent.y > solid.height) return {};
+  if (extent.x <= room) return name;
+  const wxString shortened = wxControl::Ellipsize(name, dc, wxELLIPSIZE_END, room);
+  // At least the first letter and the ellipsis, else the name is only in the tooltip.
+  const bool readable = shortened.length() >= 2 && shortened[0] == name[0] && dc.GetTextExtent(shortened).x <= room;
+  return readable ? shortened : wxString();
+}
+
+void DrawLabel(wxDC& dc, const wxString& name, const wxRect& rect, const BlockStyle& style) {
+  if (name.empty()) return;
+  const wxRect solid = SolidPart(rect, style);
+  const wxSize extent = dc.GetTextExtent(name);
   const wxPoint at(solid.x + (solid.width - extent.x) / 2, solid.y + (solid.height - extent.y) / 2);
   if (style.hatched) {
     // A plain patch under the name, so the hatching does not cross the letters.
@@ -131,6 +161,12 @@ PartitionMap::PartitionMap(wxWindow* parent, wxWindowID id)
   Bind(wxEVT_RIGHT_DOWN, &PartitionMap::OnRightDown, this);
   Bind(wxEVT_MOTION, &PartitionMap::OnMotion, this);
   Bind(wxEVT_LEAVE_WINDOW, &PartitionMap::OnLeave, this);
+  Bind(wxEVT_KEY_DOWN, &PartitionMap::OnKeyDown, this);
+  Bind(wxEVT_SET_FOCUS, &PartitionMap::OnFocus, this);
+  Bind(wxEVT_KILL_FOCUS, &PartitionMap::OnFocus, this);
+#if wxUSE_ACCESSIBILITY
+  new PartitionMapAccessible(this);  // the window owns it
+#endif
 }
 
 void PartitionMap::SetTexts(const PartitionMapTexts& texts) {
@@ -158,6 +194,13 @@ void PartitionMap::ShowSelection(std::optional<std::size_t> selected) {
   if (selected != _selected) {
     _selected = selected;
     Refresh();
+#if wxUSE_ACCESSIBILITY
+    if (_selected) {
+      const int child = static_cast<int>(*_selected) + 1;
+      wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_SELECTION, this, wxOBJID_CLIENT, child);
+      if (HasFocus()) wxAccessible::NotifyEvent(wxACC_EVENT_OBJECT_FOCUS, this, wxOBJID_CLIENT, child);
+    }
+#endif
   }
 }
 
@@ -208,7 +251,16 @@ wxString PartitionMap::TooltipText(std::size_t row) const {
   if (block.overlaps) text += "\n" + _texts.overlap;
   if (block.past_end > 0) text += "\n" + _texts.past_end;
   if (block.forced_read_only) text += "\n" + _texts.forced_read_only;
+  if (record.flags.read_only) text += "\n" + _texts.read_only;
   return text;
+}
+
+wxString PartitionMap::LabelOf(std::size_t row) const {
+  if (row >= _blocks.size()) return {};
+  wxClientDC dc(const_cast<PartitionMap*>(this));
+  dc.SetFont(GetFont());
+  const MapBlock& block = _blocks[row];
+  return FittedLabel(dc, block.name, SolidPart(BlockRect(row), StyleOf(block, 0, _device_size.has_value())));
 }
 
 void PartitionMap::OnPaint(wxPaintEvent&) {
@@ -232,15 +284,22 @@ void PartitionMap::OnPaint(wxPaintEvent&) {
     DrawFill(dc, rect, style);
     if (block.past_end > 0) DrawPastEnd(dc, rect, block.past_end);
     if (block.forced_read_only) DrawForcedReadOnly(dc, rect);
+    if (block.record && block.record->flags.read_only) DrawReadOnly(dc, rect);
     dc.SetPen(wxPen(style.edge, style.edge_width));
     DrawEdges(dc, rect, style.open_end);
-    DrawLabel(dc, block.name, rect, style);
+    DrawLabel(dc, FittedLabel(dc, block.name, SolidPart(rect, style)), rect, style);
   }
   if (_selected && *_selected < _blocks.size()) {
     // The theme's own selection colour, as the list uses for the selected row.
     const wxRect rect = BlockRect(*_selected).Deflate(SELECTION_WIDTH / 2 + 1);
     dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), SELECTION_WIDTH));
     DrawEdges(dc, rect, false);
+  }
+  if (HasFocus()) {
+    // The keyboard is here: the theme's focus frame around the selected block, or the strip.
+    const wxRect around = _selected && *_selected < _blocks.size() ? BlockRect(*_selected).Deflate(SELECTION_WIDTH + 1)
+                                                                    : wxRect(GetClientSize()).Deflate(1);
+    wxRendererNative::Get().DrawFocusRect(this, dc, around);
   }
 }
 
@@ -268,6 +327,35 @@ void PartitionMap::OnRightDown(wxMouseEvent& event) {
   wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), ClientToScreen(event.GetPosition()));
   menu.SetEventObject(this);
   ProcessWindowEvent(menu);
+}
+
+void PartitionMap::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key == WXK_MENU || key == WXK_WINDOWS_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, GetId(), wxDefaultPosition);
+    menu.SetEventObject(this);
+    ProcessWindowEvent(menu);
+    return;
+  }
+  if (_blocks.empty() || event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  const std::size_t last = _blocks.size() - 1;
+  std::optional<std::size_t> row;
+  switch (key) {
+    case WXK_LEFT: case WXK_NUMPAD_LEFT: row = _selected ? (*_selected > 0 ? *_selected - 1 : 0) : last; break;
+    case WXK_RIGHT: case WXK_NUMPAD_RIGHT: row = _selected ? std::min(*_selected + 1, last) : 0; break;
+    case WXK_HOME: case WXK_NUMPAD_HOME: row = 0; break;
+    case WXK_END: case WXK_NUMPAD_END: row = last; break;
+    default: event.Skip(); return;
+  }
+  ChooseRow(*row);
+}
+
+void PartitionMap::OnFocus(wxFocusEvent& event) {
+  Refresh();
+  event.Skip();
 }
 
 void PartitionMap::OnMotion(wxMouseEvent& event) {

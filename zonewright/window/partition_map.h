@@ -1,7 +1,9 @@
 #pragma once
 // The map of the partitions: a strip of blocks above the list, one per row, drawn from the same
 // rows as the list. A click on a block asks for its row to be selected (EVT_PARTITION_MAP_ROW);
-// a right click asks for it too and then for the context menu (wxEVT_CONTEXT_MENU). The window
+// a right click asks for it too and then for the context menu (wxEVT_CONTEXT_MENU). It is a Tab
+// stop: Left, Right, Home and End ask for the block beside, the first or the last, and Shift+F10
+// or the Menu key for the context menu (its position then wxDefaultPosition). The window
 // that owns the map does the selecting and tells the map which row is selected. Once the device's
 // size is known the strip spans the device, and what lies past its end is crossed out in red
 // behind a red line where the device ends.
@@ -27,6 +29,9 @@ struct PartitionMapTexts {
   wxString overlap;
   wxString past_end;
   wxString forced_read_only;
+  wxString read_only;
+  wxString name;    // of the strip, for accessibility tools
+  wxString select;  // what choosing a block does, for them too
 };
 
 class PartitionMap : public wxWindow {
@@ -37,6 +42,7 @@ class PartitionMap : public wxWindow {
   explicit PartitionMap(wxWindow* parent, wxWindowID id = wxID_ANY);
 
   void SetTexts(const PartitionMapTexts& texts);
+  const PartitionMapTexts& Texts() const { return _texts; }
   // The size of the device and of its erase block in bytes, when known.
   void SetDevice(std::optional<std::int64_t> device_size, std::optional<std::int64_t> erase_size = std::nullopt);
   // The rows the list shows, and its selected row.
@@ -50,9 +56,11 @@ class PartitionMap : public wxWindow {
   std::optional<std::size_t> RowAt(const wxPoint& point) const;
   // What the pointer shows over the block of `row`: name, size, offset, end, and what is wrong.
   wxString TooltipText(std::size_t row) const;
-
-  // Keyboard users choose rows in the list; the map only mirrors it.
-  bool AcceptsFocusFromKeyboard() const override { return false; }
+  // The name drawn in the block of `row`, shortened with an ellipsis to fit; empty when not even
+  // its first letter fits (the tooltip and the status line still name it).
+  wxString LabelOf(std::size_t row) const;
+  // Asks for the row of a block to be selected, as a click on the block does.
+  void ChooseRow(std::size_t row);
 
  protected:
   wxSize DoGetBestClientSize() const override;
@@ -65,7 +73,8 @@ class PartitionMap : public wxWindow {
   void OnRightDown(wxMouseEvent& event);
   void OnMotion(wxMouseEvent& event);
   void OnLeave(wxMouseEvent& event);
-  void ChooseRow(std::size_t row);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnFocus(wxFocusEvent& event);
   void ShowTooltipFor(std::optional<std::size_t> row);
 
   std::vector<zonewright::PartitionRow> _rows;
@@ -75,5 +84,6 @@ class PartitionMap : public wxWindow {
   std::optional<std::int64_t> _device_size;
   std::optional<std::int64_t> _erase_size;
   PartitionMapTexts _texts{"Size", "Offset", "End", "Overlaps another partition", "Reaches past the end of the device",
-                           "Starts or ends inside an erase block: the kernel makes it read-only"};
+                           "Starts or ends inside an erase block: the kernel makes it read-only", "Read-only (ro)",
+                           "Partitions", "Select"};
 };

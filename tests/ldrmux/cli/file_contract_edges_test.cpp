@@ -45,7 +45,9 @@ namespace {
 using qv::test::acl_of;
 using qv::test::attribute;
 using qv::test::attributes_unsupported;
+using qv::test::fuse_view;
 using qv::test::NOBODY;
+using qv::test::PROTECTED_REGULAR;
 using qv::test::set_acl;
 using qv::test::set_attribute;
 using qv::test::small_disk;
@@ -169,6 +171,82 @@ TEST_F(FileContractEdges, AFullDiskNeverCutsAHardLinkedImage) {
   }
 }
 
+// ---------- a file system without preallocation (FUSE) ----------
+
+// Writes `data` with the bytes from `hole_at` on, `hole_size` of them (zeros), left as a hole.
+void write_sparse(const fs::path& path, const byte_vector& data, std::size_t hole_at, std::size_t hole_size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  const std::size_t tail = hole_at + hole_size;
+  EXPECT_EQ(::pwrite(fd, data.data(), hole_at, 0), static_cast<ssize_t>(hole_at));
+  EXPECT_EQ(::pwrite(fd, data.data() + tail, data.size() - tail, static_cast<off_t>(tail)),
+            static_cast<ssize_t>(data.size() - tail));
+  ::close(fd);
+}
+
+std::uint64_t allocated_bytes(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return static_cast<std::uint64_t>(st.st_blocks) * 512;
+}
+
+// A hard-linked image whose largest stage is a hole, on a FUSE file system (no fallocate) over a
+// small disk. An edit whose new content fits on the disk, but not together with the blocks of the
+// hole that the copy over the file would fill, is refused with both names, and the length, as
+// they were; with room for the hole too it goes through, both names with the new content.
+TEST_F(FileContractEdges, WithoutPreallocationTheHolesOfAHardLinkedImageAreReservedToo) {
+  if (!is_root()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  small_disk disk(root / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.failure();
+  const fuse_view view(disk.path(), root / "view");
+  if (!view.mounted()) GTEST_SKIP() << "FUSE is not available here: " << view.failure();
+  write_bytes(p("cert.bin"), cert_bytes(9));
+  constexpr std::size_t HOLE = 512 << 10;
+  byte_vector image = build_image({.stages = {{stage_kind::k471, "ddr", pattern(100, 1)},
+                                              {stage_kind::loader, "FlashData", pattern(HOLE, 2)},
+                                              {stage_kind::loader, "FlashHead", pattern(2048, 3)}}});
+  const std::size_t hole_at = HEAD_SIZE + 3 * ENTRY_SIZE + PAGE_SIZE;  // FlashData's stored bytes
+  std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(hole_at), HOLE, 0);
+  renew_crc(image);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // "IMG" stands for the file changed
+  } cases[] = {
+      {"change_ver (the same length)", {"change_ver", "--loader", "IMG", "--loader_ver", "2.0"}},
+      {"ins_cert (the image grows)", {"ins_cert", "--loader", "IMG", "--cert", p("cert.bin")}},
+  };
+  const fs::path target = disk / "loader.img";
+  const fs::path second = disk / "second.img";
+  const std::vector<std::string> names = {small_disk::FILLER, "loader.img", "second.img"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(p("roomy.img"), image);
+    ASSERT_TRUE(said_ok(run_child(with_image(c.args, p("roomy.img")))));
+    const byte_vector expected = read_bytes(p("roomy.img"));
+    ASSERT_NO_FATAL_FAILURE(write_sparse(target, image, hole_at, HOLE));
+    fs::create_hard_link(target, second);
+    ASSERT_LT(allocated_bytes(target), image.size() - HOLE / 2) << "the stage is a hole";
+    const std::uint64_t temporary_pages = disk.pages_of(expected.size());
+
+    ASSERT_NO_FATAL_FAILURE(disk.leave_free(temporary_pages + disk.pages_of(HOLE) / 2));
+    const auto refused = run_child(with_image(c.args, (view / "loader.img").string()));
+    EXPECT_FALSE(said_ok(refused));
+    EXPECT_EQ(last_line(refused), "cannot write " + (view / "loader.img").string() + ": No space left on device");
+    EXPECT_EQ(read_bytes(target), image);
+    EXPECT_EQ(read_bytes(second), image);
+    EXPECT_EQ(fs::hard_link_count(target), 2u);
+    EXPECT_EQ(names_in(disk.path()), names) << "a temporary file was left behind";
+
+    ASSERT_NO_FATAL_FAILURE(disk.leave_free(temporary_pages + disk.pages_of(HOLE) + 2));
+    const auto done = run_child(with_image(c.args, (view / "loader.img").string()));
+    EXPECT_TRUE(said_ok(done)) << last_line(done);
+    EXPECT_EQ(read_bytes(target), expected);
+    EXPECT_EQ(read_bytes(second), expected) << "every link sees the new content";
+    EXPECT_EQ(names_in(disk.path()), names);
+    for (const auto& name : names) fs::remove(disk / name);
+  }
+}
+
 // ---------- symlinks planted in shared directories ----------
 
 
@@ -277,6 +355,144 @@ TEST_F(FileContractEdges, SymlinksTheRuleAllowsAreFollowed) {
       EXPECT_EQ(names_in(holder), std::vector<std::string>{"out.img"});
     }
   });
+}
+
+// A file that another user planted in a sticky directory writable by all, neither the runner's
+// nor the directory owner's, is not replaced, whatever fs.protected_regular says: root's image
+// would stay the planter's to rewrite. The files the rule allows are replaced, their owner kept.
+TEST_F(FileContractEdges, FilesPlantedInASharedDirectoryAreNotReplaced) {
+  if (!is_root()) GTEST_SKIP() << "files of other users need root";
+  constexpr uid_t STRANGER = 12345;
+  write_bytes(p("ddr.bin"), pattern(100, 1));
+  write_bytes(p("cert.bin"), cert_bytes(9));
+  const struct {
+    const char* dir;
+    mode_t mode;
+    uid_t owner;
+  } dirs[] = {{"shared", 01777, 0}, {"nobodys", 01777, NOBODY}, {"plain", 0777, 0}};
+  for (const auto& d : dirs) {
+    fs::create_directory(p(d.dir));
+    ASSERT_EQ(::chown(p(d.dir).c_str(), d.owner, d.owner), 0);
+    ASSERT_EQ(::chmod(p(d.dir).c_str(), d.mode), 0);
+  }
+  const struct {
+    const char* name;
+    const char* dir;
+    uid_t file_owner;
+    bool as_nobody;
+    std::vector<std::string> args;  // "IMG" stands for the file
+    bool refused;
+  } cases[] = {
+      {"root packs over nobody's file", "shared", NOBODY, false, pack_args(p("ddr.bin"), "IMG"), true},
+      {"root changes the version of nobody's file", "shared", NOBODY, false,
+       {"change_ver", "--loader", "IMG", "--loader_ver", "2.0"}, true},
+      {"nobody inserts a certificate into another user's file", "shared", STRANGER, true,
+       {"ins_cert", "--loader", "IMG", "--cert", p("cert.bin")}, true},
+      {"nobody packs over its own file", "shared", NOBODY, true, pack_args(p("ddr.bin"), "IMG"), false},
+      {"root packs over the directory owner's file", "nobodys", NOBODY, false, pack_args(p("ddr.bin"), "IMG"), false},
+      {"root packs over nobody's file where the directory is not sticky", "plain", NOBODY, false,
+       pack_args(p("ddr.bin"), "IMG"), false},
+  };
+  under_both_kernel_settings(
+      [&] {
+        for (const auto& c : cases) {
+          SCOPED_TRACE(c.name);
+          const std::string file = p(c.dir) + "/loader.img";
+          write_bytes(file, small_image());
+          ASSERT_EQ(::chown(file.c_str(), c.file_owner, c.file_owner), 0);
+          ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+          const auto lines = run_child(with_image(c.args, file), {.unprivileged = c.as_nobody});
+          if (c.refused) {
+            EXPECT_EQ(last_line(lines), file + " is a file owned by another user in a shared directory; not replaced");
+            EXPECT_FALSE(has_line_starting(lines, msg::PACK_START)) << "refused before any work";
+            EXPECT_EQ(read_bytes(file), small_image());
+          } else {
+            EXPECT_TRUE(said_ok(lines)) << last_line(lines);
+            EXPECT_NE(read_bytes(file), small_image());
+          }
+          struct stat st {};
+          ASSERT_EQ(::stat(file.c_str(), &st), 0);
+          EXPECT_EQ(st.st_uid, c.file_owner);
+          EXPECT_EQ(names_in(p(c.dir)), std::vector<std::string>{"loader.img"});
+          fs::remove(file);
+        }
+      },
+      PROTECTED_REGULAR);
+}
+
+// The directories that files are created in, unpack's --output and the stage directory where
+// --create_head writes its ID blocks, are reached under the rule for links too: through a link
+// that another user planted in a shared directory nothing is written.
+TEST_F(FileContractEdges, NoFileIsCreatedThroughADirectoryLinkPlantedInASharedDirectory) {
+  if (!is_root()) GTEST_SKIP() << "links of another user need root";
+  fs::create_directory(p("victim"));
+  write_bytes(p("victim/ddr.bin"), pattern(100, 1));
+  write_bytes(p("image.img"), small_image());
+  fs::create_directory(p("shared"));
+  ASSERT_EQ(::chmod(p("shared").c_str(), 01777), 0);
+  const std::string link = p("shared/out");
+  const std::string planting = qv::test::run_in_child(
+      [&] { return ::symlink(p("victim").c_str(), link.c_str()) == 0 ? "" : std::strerror(errno); },
+      {.unprivileged = true, .timeout_seconds = TIMEOUT});
+  ASSERT_EQ(planting, "");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"unpack into the link", {"unpack", "--loader", p("image.img"), "--output", link}},
+      {"ID blocks beside a stage behind the link",
+       {"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", link + "/ddr.bin", "--entry_loader",
+        link + "/ddr.bin", "--create_head", "--output", p("headed.img")}},
+  };
+  under_both_kernel_settings([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto lines = run_child(c.args);
+      EXPECT_FALSE(said_ok(lines));
+      EXPECT_TRUE(last_line(lines).ends_with(link + NOT_FOLLOWED)) << last_line(lines);
+      EXPECT_EQ(names_in(p("victim")), std::vector<std::string>{"ddr.bin"});
+      EXPECT_FALSE(fs::exists(p("headed.img")));
+    }
+  });
+}
+
+// A link that stands for an open file rather than a name (/proc/self/fd/N) is followed only where
+// its text leads to that file. The link of a deleted file reads "DIR/gone.img (deleted)", a name
+// where nothing of the file's is: refused before any work, and no file of that name is created.
+TEST_F(FileContractEdges, AProcLinkWhoseTextLeadsElsewhereIsRefused) {
+  write_bytes(p("ddr.bin"), pattern(100, 1));
+  constexpr int HELD = 50;
+  const std::string held = "/proc/self/fd/" + std::to_string(HELD);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool deleted;
+  } cases[] = {
+      {"pack over a deleted file", pack_args(p("ddr.bin"), held), true},
+      {"change_ver on a deleted image", {"change_ver", "--loader", held, "--loader_ver", "2.0"}, true},
+      {"pack over a file that is still there", pack_args(p("ddr.bin"), held, "2.5"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(p("gone.img"), small_image());
+    const std::string out = qv::test::run_in_child(
+        [&] {
+          const int fd = ::open(p("gone.img").c_str(), O_RDWR | O_CLOEXEC);
+          if (fd < 0 || ::dup2(fd, HELD) != HELD) return std::string("cannot hold gone.img");
+          if (c.deleted) ::unlink(p("gone.img").c_str());
+          return run(c.args).out;
+        },
+        {.timeout_seconds = TIMEOUT});
+    const auto lines = run_result{command_status::finished, out, {}}.lines();
+    if (c.deleted) {
+      EXPECT_EQ(last_line(lines), held + " is a symlink whose text does not lead to the file it links to; not followed");
+      EXPECT_EQ(names_in(dir), std::vector<std::string>{"ddr.bin"}) << "nothing was created";
+    } else {
+      EXPECT_TRUE(said_ok(lines)) << last_line(lines);
+      EXPECT_EQ(u32_at(read_bytes(p("gone.img")), 6), 0x0205u) << "the file the link names has pack's image";
+      fs::remove(p("gone.img"));
+    }
+  }
 }
 
 // ---------- ACLs and extended attributes ----------
@@ -435,6 +651,60 @@ TEST_F(FileContractEdges, PackRefusesAnOutputThatIsOneOfItsStages) {
   }
 }
 
+// The other inputs a command would overwrite, by whatever link they are reached: pack's job file
+// as its output, and the image unpack reads as one of its stage files (a hard link: a symlink is
+// replaced itself and leaves the image alone). Nothing is written.
+TEST_F(FileContractEdges, InputsACommandWouldOverwriteAreRefusedByFile) {
+  fs::create_directory(p("st"));
+  write_bytes(p("st/ddr.bin"), pattern(100, 1));
+  write_bytes(p("st/data.bin"), pattern(3000, 2));
+  const std::string job = "[CHIP_NAME]\nNAME = QV7085\n[VERSION]\nMAJOR = 1\nMINOR = 32\n[CODE471_OPTION]\nNUM = 1\n"
+                          "Path1 = " + p("st/ddr.bin") + "\n[CODE472_OPTION]\nNUM = 0\n[LOADER_OPTION]\nNUM = 1\n"
+                          "FlashData = " + p("st/data.bin") + "\n[OUTPUT]\nPATH = ";
+  fs::create_directory(p("out"));
+  write_bytes(p("loader.img"), small_image());
+  fs::create_hard_link(p("loader.img"), p("out/FlashData.bin"));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string refusal;
+  } cases[] = {
+      {"the job file's hard link as pack's output", {p("job1.ini")},
+       "cannot create " + p("job1-link.ini") + ": " + p("job1.ini") + " is listed as a stage"},
+      {"a symlink to the job file as pack's output", {p("job2.ini")},
+       "cannot create " + p("job2-link.ini") + ": " + p("job2.ini") + " is listed as a stage"},
+      {"the image unpacked into a directory holding its hard link",
+       {"unpack", "--loader", p("loader.img"), "--output", p("out")},
+       "cannot create " + p("out/FlashData.bin") + ": " + p("loader.img") + " is listed as a stage"},
+  };
+  for (const int n : {1, 2}) {
+    const std::string name = "job" + std::to_string(n);
+    const std::string text = job + p(name + "-link.ini") + "\n";
+    write_bytes(p(name + ".ini"), byte_vector(text.begin(), text.end()));
+  }
+  fs::create_hard_link(p("job1.ini"), p("job1-link.ini"));
+  fs::create_symlink("job2.ini", p("job2-link.ini"));
+  const auto top_before = names_in(dir);
+  const auto out_before = names_in(p("out"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(last_line(run_child(c.args)), c.refusal);
+    EXPECT_EQ(read_bytes(p("loader.img")), small_image());
+    EXPECT_EQ(names_in(dir), top_before);
+    EXPECT_EQ(names_in(p("out")), out_before);
+  }
+  for (const int n : {1, 2}) {
+    const auto text = read_bytes(p("job" + std::to_string(n) + ".ini"));
+    EXPECT_TRUE(std::string(text.begin(), text.end()).starts_with("[CHIP_NAME]")) << "a job file was replaced";
+  }
+
+  fs::create_directory(p("linked"));
+  fs::create_symlink("../loader.img", p("linked/FlashHead.bin"));
+  EXPECT_EQ(last_line(run_child({"unpack", "--loader", p("loader.img"), "--output", p("linked")})), msg::UNPACK_OK);
+  EXPECT_EQ(read_bytes(p("loader.img")), small_image());
+  EXPECT_FALSE(fs::is_symlink(p("linked/FlashHead.bin")));
+}
+
 // An earlier output the runner may not write is refused before any work, although its directory
 // would let the runner put a new file in its place.
 TEST_F(FileContractEdges, PackRefusesAnOutputTheRunnerMayNotWrite) {
@@ -589,6 +859,91 @@ TEST_F(FileContractEdgesSignals, ASignalTheCallerIgnoresStaysIgnored) {
     EXPECT_GT(fs::file_size(p("loader.img")), 3 * fs::file_size(p("l1.bin"))) << "pack's image holds the three stages";
     write_bytes(p("loader.img"), small_image());
   }
+}
+
+// On a FUSE file system temporary files have names from the start and nothing is preallocated.
+class FileContractEdgesOnFuse : public FileContractEdges {
+ protected:
+  fs::path backing = root / "backing";
+  std::optional<fuse_view> view;
+
+  void SetUp() override {
+    FileContractEdges::SetUp();
+    fs::create_directory(backing);
+    view.emplace(backing, root / "view");
+    if (!view->mounted()) GTEST_SKIP() << "FUSE is not available here: " << view->failure();
+  }
+  void TearDown() override { view.reset(); }
+};
+
+// Waits until `done` holds or the child has ended; false in the second case.
+bool wait_while_running(pid_t child, const std::function<bool()>& done) {
+  while (!done()) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG | WNOWAIT) == child) return false;
+  }
+  return true;
+}
+
+// pack over a small output with a second hard link grows the file with zeros before it copies the
+// image over it. SIGINT while the file grows waits until the copy is done: the process ends by
+// it, and both names have the complete image, never the old bytes followed by zeros.
+TEST_F(FileContractEdgesOnFuse, ASignalWhileAHardLinkedOutputGrowsWaitsForTheCopy) {
+  write_bytes(p("ddr.bin"), pattern(100, 1));
+  write_bytes(p("big.bin"), pattern(std::size_t{64} << 20, 2));
+  const auto args = [&](const fs::path& output) {
+    return std::vector<std::string>{"pack", "--chip", "QV7085", "--loader_ver", "1.32", "--entry_471", p("ddr.bin"),
+                                    "--entry_loader", p("big.bin"), "--output", output.string()};
+  };
+  ASSERT_TRUE(said_ok(run_child(args(p("roomy.img")))));
+  const byte_vector expected = read_bytes(p("roomy.img"));
+  write_bytes(backing / "loader.img", small_image());
+  fs::create_hard_link(backing / "loader.img", backing / "second.img");
+  const std::uint64_t old_size = small_image().size();
+
+  auto child = start_child(args(*view / "loader.img"), [] { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); });
+  std::uint64_t seen = old_size;
+  const bool grew = wait_while_running(child.pid, [&] {
+    std::error_code ignored;
+    seen = fs::file_size(backing / "second.img", ignored);
+    return seen > old_size && seen != static_cast<std::uintmax_t>(-1);
+  });
+  ::kill(child.pid, SIGINT);
+  const int status = wait_for_end(child.pid);
+  ::close(child.out);
+  ASSERT_TRUE(grew) << "pack ended before the output grew";
+  SCOPED_TRACE("the signal came at " + std::to_string(seen) + " of " + std::to_string(expected.size()) + " bytes");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_EQ(read_bytes(backing / "loader.img"), expected);
+  EXPECT_EQ(read_bytes(backing / "second.img"), expected);
+  EXPECT_EQ(names_in(backing), (std::vector<std::string>{"loader.img", "second.img"})) << "a temporary file was left";
+}
+
+// unpack of an image with thirty stages holds thirty named temporary files at once; SIGINT while
+// it writes them takes every one along.
+TEST_F(FileContractEdgesOnFuse, EveryNamedTemporaryGoesOnASignal) {
+  constexpr std::size_t STAGES = 30;
+  image_description many;
+  for (std::size_t i = 0; i + 1 < STAGES; ++i) {
+    many.stages.push_back({stage_kind::loader, "s" + std::to_string(i), pattern(3000, static_cast<std::uint8_t>(i))});
+  }
+  many.stages.push_back({stage_kind::loader, "last", pattern(std::size_t{128} << 20, 7)});
+  write_bytes(p("many.img"), build_image(many));
+  fs::create_directory(backing / "out");
+  const auto temporaries = [&] {
+    // (A file removed while open is renamed .fuse_hidden* by FUSE until it is closed.)
+    const auto names = names_in(backing / "out");
+    return static_cast<std::size_t>(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with(".tmp-"); }));
+  };
+
+  auto child = start_child({"unpack", "--loader", p("many.img"), "--output", (*view / "out").string()});
+  const bool all_named = wait_while_running(child.pid, [&] { return temporaries() == STAGES; });
+  ::kill(child.pid, SIGINT);
+  const int status = wait_for_end(child.pid);
+  ::close(child.out);
+  ASSERT_TRUE(all_named) << "unpack ended before it held every temporary file";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_EQ(temporaries(), 0u) << "temporary files were left";
 }
 
 }  // namespace

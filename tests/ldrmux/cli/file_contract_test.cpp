@@ -351,6 +351,90 @@ TEST_F(FileContract, ConcurrentEditsAreSerialised) {
   }
 }
 
+// Whether the system's table of locks shows a request for the read side of the lock of the file
+// with inode `inode` that is waiting for another lock.
+bool read_lock_waits(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string file = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find("READ") != std::string::npos &&
+        line.find(file) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Waits until the child asks for the read side of the lock of `path`; false when it ended first.
+bool waits_for_read_lock(pid_t child, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  while (!read_lock_waits(st.st_ino)) {
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) != 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// unpack and info read an image under the read side of the edit lock: they wait for an edit in
+// progress and read what it wrote, and an edit cannot start while they read.
+TEST_F(FileContract, ReadersHoldEditsOffForTheirWholeRead) {
+  const auto image_with = [](std::uint32_t version, std::uint8_t seed) {
+    return build_image({.version = version, .stages = {{stage_kind::k471, "ddr", pattern(2048, seed)},
+                                                       {stage_kind::loader, "FlashHead", pattern(2048, 3)}}});
+  };
+  fs::create_directory(p("out"));
+  const struct {
+    std::vector<std::string> args;
+    std::string last;
+  } readers[] = {
+      {{"unpack", "--loader", p("loader.img"), "--output", p("out")}, msg::UNPACK_OK},
+      {{"info", "--loader", p("loader.img")}, msg::INFO_OK},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.args.front());
+    write_bytes(p("loader.img"), image_with(0x120, 1));
+    const pid_t holder = hold_lock(p("loader.img"));
+    auto child = start_child(reader.args);
+    const bool waited = waits_for_read_lock(child.pid, p("loader.img"));
+    EXPECT_TRUE(waited) << "the reader did not wait for the edit";
+    write_bytes(p("loader.img"), image_with(0x0304, 7));  // what the edit writes before it ends
+    ::kill(holder, SIGKILL);
+    wait_for_end(holder);
+    const auto lines = remaining_lines(child.out);
+    ::close(child.out);
+    wait_for_end(child.pid);
+    EXPECT_EQ(last_line(lines), reader.last);
+    if (reader.args.front() == "unpack") {
+      EXPECT_EQ(read_bytes(p("out/ddr.bin")), pattern(2048, 7));
+    } else {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "loader version  3.4"), lines.end());
+    }
+  }
+
+  // An edit finds the image busy while unpack writes its stages (read twice, more than one pass
+  // holds open); another reader does not. The child's output is a pipe of one page that the test
+  // stops reading: the child cannot get past the next stage line, with the image still held.
+  std::vector<stage_description> many;
+  for (int i = 0; i < 250; ++i) {  // 8 KiB of stage lines
+    many.push_back({stage_kind::k471, std::string(16, 'x') + std::to_string(i), pattern(100, 1)});
+  }
+  write_bytes(p("loader.img"), build_image({.stages = many}));
+  auto unpacking = start_child(readers[0].args, [] { ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096); });
+  ASSERT_TRUE(wait_for_line(unpacking.out, "unpacking " + many.front().name));
+  const bool shared = qv::input_file::open(p("loader.img"), qv::edit_lock::shared).has_value();
+  const auto edit = qv::input_file::open(p("loader.img"), qv::edit_lock::fail_if_busy);
+  EXPECT_TRUE(shared);
+  EXPECT_FALSE(edit.has_value()) << "an edit could start while unpack read the image";
+  if (!edit) {
+    EXPECT_EQ(edit.error().message, p("loader.img") + " is being changed by another program");
+  }
+  EXPECT_EQ(last_line(remaining_lines(unpacking.out)), msg::UNPACK_OK);
+  ::close(unpacking.out);
+  wait_for_end(unpacking.pid);
+}
+
 // ---------- outside texts in messages, and output paths checked first ----------
 
 TEST_F(FileContract, OutsideTextsAreEscapedAndOutputPathsCheckedFirst) {

@@ -1,10 +1,12 @@
 // ldrmux info: what it reports about images from the other commands, and every problem it names in
 // damaged ones, in both forms; the JSON is checked by parsing it.
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <iomanip>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -18,6 +20,7 @@
 #include "image_report.h"
 #include "image_report_format.h"
 #include "messages.h"
+#include "pack_release_time.h"
 #include "report.h"
 
 namespace ldr::test {
@@ -69,6 +72,10 @@ class Info : public ::testing::Test {
     EXPECT_EQ(text.status, as_json.status);
     EXPECT_EQ(text.err, "");
     info_run result{as_json.status, json::parse(as_json.out), text.lines()};
+    // The path leads the object, as in a run over several images; the report follows.
+    EXPECT_EQ(result.report.begin().key(), "loader");
+    EXPECT_EQ(result.report["loader"], image.string());
+    result.report.erase("loader");
     EXPECT_EQ(keys_of(result.report), JSON_KEYS);
     return result;
   }
@@ -321,13 +328,45 @@ TEST_F(Info, ManyImagesAreEachDescribedAsAloneAndCounted) {
     EXPECT_EQ(keys_of(line), line_keys);
     EXPECT_EQ(line["loader"], loaders[i].string());
     EXPECT_EQ(line["problems"].empty(), passes[i]);
-    line.erase("loader");
     EXPECT_EQ(line, json::parse(run({"info", "--loader", loaders[i].string(), "--json"}).out));
   }
 
   const auto all_pass = run({"info", "--loader", image.string(), image.string()});
   EXPECT_EQ(all_pass.status, command_status::finished);
   EXPECT_EQ(all_pass.lines().back(), "2 images, 0 failed");
+}
+
+// Paths that are no UTF-8 (here every byte from 0x80 to 0xff in one name each) stay apart in JSON
+// Lines: "loader" as messages show them, "loader_hex" as the bytes they are.
+TEST_F(Info, JsonLinesKeepPathsThatAreNoUtf8) {
+  pack();
+  std::vector<std::string> args = {"info", "--json", "--loader", image.string()};
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string name = (dir / "img_").string() + static_cast<char>(byte) + ".img";
+    fs::copy_file(image, name);
+    args.push_back(name);
+  }
+  const auto lines = run(args).lines();
+  ASSERT_EQ(lines.size(), args.size() - 3);
+  std::set<std::string> shown;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& path = args[i + 3];
+    SCOPED_TRACE(escaped(path));
+    const json line = json::parse(lines[i]);
+    shown.insert(line["loader"].get<std::string>());
+    if (i == 0) {
+      EXPECT_EQ(line["loader"], path);
+      EXPECT_FALSE(line.contains("loader_hex"));
+      continue;
+    }
+    EXPECT_EQ(line["loader"], escaped(path));
+    std::string bytes;
+    const std::string hex = line.at("loader_hex").get<std::string>();
+    for (std::size_t k = 0; k + 1 < hex.size(); k += 2) bytes += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+    EXPECT_EQ(bytes, path);
+    EXPECT_TRUE(line["problems"].empty());
+  }
+  EXPECT_EQ(shown.size(), lines.size());
 }
 
 TEST_F(Info, DamagedImagesNameEveryProblem) {
@@ -468,7 +507,9 @@ TEST_F(Info, AFileThatCannotBeReadIsAProblemInBothForms) {
     SCOPED_TRACE(c.name);
     const auto as_json = run({"info", "--loader", c.path.string(), "--json"});
     EXPECT_EQ(as_json.status, command_status::failed);
-    const json r = json::parse(as_json.out);
+    json r = json::parse(as_json.out);
+    EXPECT_EQ(r["loader"], c.path.string());
+    r.erase("loader");
     EXPECT_EQ(keys_of(r), JSON_KEYS);
     EXPECT_EQ(r["problems"], json::array({c.problem}));
     EXPECT_EQ(r["tag"], nullptr);
@@ -527,6 +568,46 @@ TEST_F(Info, BlocksDescribingOneStageManyTimesReadItOnce) {
   // The checksum reads the image once and every entry's first 2048 bytes are looked at for a block;
   // digesting FlashData and FlashBoot again for every block would read about 1.2 MB more.
   EXPECT_LE(counted.bytes_read, 2 * hostile.size() + entries.size() * IDB_SIZE);
+}
+
+// --digests gives each entry the SHA-256 of the file unpack writes for it, in both forms, however
+// the stage is stored; without it neither form has a digest.
+TEST_F(Info, DigestsAreThoseOfTheFilesUnpackWrites) {
+  const auto file_sha256 = [](const fs::path& path) {
+    const auto bytes = read_bytes(path);
+    std::uint8_t digest[SHA256_DIGEST_LENGTH];
+    ::SHA256(bytes.data(), bytes.size(), digest);
+    std::ostringstream hex;
+    for (const auto byte : digest) hex << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte};
+    return hex.str();
+  };
+  const std::vector<std::string> packs[] = {{}, {"--rc4_471_off"}, {"--create_head", "--hash_type", "sha512"}};
+  for (const auto& extra : packs) {
+    SCOPED_TRACE(extra.empty() ? "enciphered" : extra.front());
+    pack(extra);
+    const fs::path out = dir / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    ASSERT_EQ(run({"unpack", "--loader", image.string(), "--output", out.string()}).status, command_status::finished);
+    const auto text = run({"info", "--loader", image.string(), "--digests"});
+    const auto lines = text.lines();
+    const auto as_json = json::parse(run({"info", "--loader", image.string(), "--digests", "--json"}).out);
+    EXPECT_EQ(text.status, command_status::finished);
+    ASSERT_FALSE(as_json["entries"].empty());
+    for (const auto& entry : as_json["entries"]) {
+      const std::string name = entry["name"];
+      const std::string digest = file_sha256(out / (name + ".bin"));
+      EXPECT_EQ(entry["sha256"], digest) << name;
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.ends_with("  " + digest); }),
+                1)
+          << name;
+    }
+    const auto plain = json::parse(run({"info", "--loader", image.string(), "--json"}).out);
+    for (const auto& entry : plain["entries"]) EXPECT_EQ(keys_of(entry), ENTRY_KEYS);
+    const auto plain_text = run({"info", "--loader", image.string()}).out;
+    EXPECT_EQ(plain_text.find(file_sha256(out / "ddr.bin")), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Packing from a job file, end to end: quiet output and the image it writes. (Its one-line failures
 // are command-line cases in tests/cli.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "child_process.h"
 #include "command_runs.h"
 #include "image_builder.h"
 #include "image_format.h"
@@ -104,6 +106,39 @@ TEST_F(PackFromJobFile, AStageNotFoundNamesTheDirectoryOfRelativePaths) {
   EXPECT_NE(result.err.find("relative paths taken from " + fs::current_path().string()), std::string::npos)
       << result.err;
   EXPECT_FALSE(fs::exists(dir / "out.img"));
+}
+
+// A job file that cannot be read fails as an empty one does, the line scripts know, and says why
+// on standard error. A closed file is read as the user nobody (a forked child when run as root).
+TEST_F(PackFromJobFile, AJobFileThatCannotBeReadSaysWhyOnStandardError) {
+  fs::permissions(dir.path(), fs::perms(0755));
+  const std::string fifo = (dir / "fifo.ini").string();
+  const std::string device = (dir / "device.ini").string();
+  const std::string closed = (dir / "closed.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", device);
+  job(loaders("1", data_and_boot()));
+  fs::rename(dir / "BUILD1.INI", closed);
+  fs::permissions(closed, fs::perms::none);
+  const struct {
+    std::string job_file;
+    std::string reason;
+  } cases[] = {
+      {fifo, fifo + " is not a regular file"},
+      {device, device + " is not a regular file"},
+      {closed, "cannot open " + closed + ": Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.job_file);
+    const std::string seen = qv::test::run_in_child(
+        [&] {
+          const auto result = run({c.job_file});
+          return (result.lines().empty() ? std::string() : result.lines().back()) + "\n" + result.err;
+        },
+        {.unprivileged = true, .timeout_seconds = 20});
+    EXPECT_EQ(seen, "read ini exception,no section [CHIP_NAME]!\nldrmux pack: while reading the job file " + c.job_file +
+                        ": " + c.reason + "\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // directory. (Its refusals are command-line cases in tests/cli.)
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "cipher.h"
 #include "command_runs.h"
 #include "image_builder.h"
@@ -165,6 +166,28 @@ TEST_F(Unpack, OneReadOrTwoTheLinesAndFilesAreTheSame) {
       }
     }
   }
+}
+
+// Under a low limit of open files (`ulimit -n 40`), an image of fewer stages than one pass holds
+// open is read twice rather than failing part way with some files written.
+TEST_F(Unpack, ALowLimitOfOpenFilesReadsTheImageTwice) {
+  std::vector<stage_description> stages;
+  for (std::size_t i = 0; i < 61; ++i) {
+    stages.push_back({stage_kind::k471, "s" + std::to_string(i), pattern(100, static_cast<std::uint8_t>(i))});
+  }
+  write_bytes(image_path, build_image({.stages = stages}));
+  const std::string out = qv::test::run_in_child(
+      [&] {
+        const rlimit low{40, 40};
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return std::string("setrlimit failed");
+        return unpack(out_dir.string()).out;
+      },
+      {.timeout_seconds = 20});
+  const auto lines = run_result{command_status::finished, out, {}}.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), msg::UNPACK_OK) << out;
+  EXPECT_EQ(written_files().size(), stages.size());
+  for (const auto& stage : stages) EXPECT_EQ(read_bytes(out_dir / (stage.name + ".bin")), padded(stage.content));
 }
 
 }  // namespace

@@ -39,8 +39,15 @@ TEST(FileNames, SafeStageNamesUnderTheRulesOfEachSystem) {
       {"LPT9", true, false},
       {"AUX ", true, false},
       {"CONOUT$", true, false},
+      {"COM0", true, false},
+      {"lpt0.bin", true, false},
+      {"COM¹", true, false},  // the superscript digits Windows takes as port numbers
+      {"com².x", true, false},
+      {"LPT³", true, false},
+      {"LPT¹ ", true, false},
       {"NULL", true, true},
       {"COM10", true, true},
+      {"COM⁴", true, true},
       {"console", true, true},
   };
   for (const auto& c : cases) {

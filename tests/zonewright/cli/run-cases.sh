@@ -11,6 +11,8 @@
 #             and may source "$CLI_CASES/helpers.sh"
 #   stdout, stderr, status
 #             what the run must print and its exit status, byte for byte
+#   stdout-to (optional) a file that standard output goes to instead, such as /dev/full for a run
+#             whose output cannot be written (stdout is then empty)
 #   after.sh  (optional) run last in the same directory with the run's standard output in the file
 #             named by $CASE_STDOUT; it must end with status 0 (the device-tree cases compile the
 #             exported node there)
@@ -63,8 +65,14 @@ run_case() {
     file_digests >"$out/before"
     local -a args=()
     if [ -s "$case_dir/args" ]; then mapfile -t args <"$case_dir/args"; fi
-    timeout 60 "$program" "${args[@]}" >"$out/stdout" 2>"$out/stderr"
-    echo $? >"$out/status"
+    if [ -e "$case_dir/stdout-to" ]; then
+      timeout 60 "$program" "${args[@]}" >"$(cat "$case_dir/stdout-to")" 2>"$out/stderr"
+      echo $? >"$out/status"
+      : >"$out/stdout"
+    else
+      timeout 60 "$program" "${args[@]}" >"$out/stdout" 2>"$out/stderr"
+      echo $? >"$out/status"
+    fi
     file_digests >"$out/after"
     if ! cmp -s "$out/before" "$out/after"; then
       echo "  the run changed files:"

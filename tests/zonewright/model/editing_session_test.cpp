@@ -237,6 +237,30 @@ TEST_F(EditingSessionTest, EitherFormOfTheSnapshotClearsTheFlag) {
   EXPECT_FALSE(session_.Changed());
 }
 
+// What a save would write is compared with the rows last loaded or saved, whatever step led there.
+TEST_F(EditingSessionTest, PendingChangesAreThoseOfTheRowsSinceTheLastLoadOrSave) {
+  ASSERT_TRUE(session_.Open(File("pending.txt", {"a", "b", "c"})));
+  EXPECT_TRUE(session_.PendingChanges().empty());
+  ASSERT_TRUE(session_.Delete(1));
+  const std::vector<PendingChange> b_deleted{{PendingChangeKind::Deleted, "b", "", "", ""}};
+  EXPECT_EQ(session_.PendingChanges(), b_deleted);
+  ASSERT_TRUE(session_.Save());
+  EXPECT_TRUE(session_.PendingChanges().empty()) << "the rows as written";
+  session_.SetHidden(0, true);
+  session_.SetHidden(0, false);
+  EXPECT_TRUE(session_.Changed());
+  EXPECT_TRUE(session_.PendingChanges().empty()) << "the flag is set, but no row differs";
+  ASSERT_TRUE(session_.Undo());
+  EXPECT_EQ(session_.PendingChanges(), (std::vector<PendingChange>{{PendingChangeKind::Hidden, "a", "", "", ""}}));
+  session_.Revoke();
+  EXPECT_TRUE(session_.PendingChanges().empty());
+  ASSERT_TRUE(session_.Undo());
+  ASSERT_TRUE(session_.Undo());
+  ASSERT_TRUE(session_.Undo());  // back before the save: b is there again
+  EXPECT_EQ(session_.PendingChanges(),
+            (std::vector<PendingChange>{{PendingChangeKind::Inserted, "b", "a", "", ""}}));
+}
+
 // Nothing is checked or written before a file is open; afterwards the check sees the rows as they
 // are, and a save writes them and clears the flag. A failed open or save changes nothing.
 TEST_F(EditingSessionTest, TheLayoutCheckAndTheSaveWorkOnTheCurrentFile) {

@@ -68,9 +68,14 @@ TEST(LineCheck, WhatTheKernelCreatesAgainstTheListShown) {
   EXPECT_EQ(Kinds(cut), std::vector<LayoutProblemKind>{LayoutProblemKind::KernelReadsOtherwise});
   ASSERT_TRUE(cut.created);
   EXPECT_EQ(cut.created->front().name, "Partition_000");
-  // A name with "(" is read to its first ")" by the kernel, to its last "(" by the list.
-  EXPECT_EQ(Kinds(Check("CMDLINE:mtdparts=d:0x800(a(b)\n")),
-            std::vector<LayoutProblemKind>{LayoutProblemKind::KernelReadsOtherwise});
+  // A name that holds "(" reads as the kernel reads it, to its first ")".
+  EXPECT_TRUE(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(a(b),0x800(c(d)\n")).empty());
+  // Where the kernel's name ends before the list's does, the kernel refuses the value; the row's
+  // name problem says so already, and the refusal is not said twice. Another device's is.
+  EXPECT_TRUE(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(a)b)\n")).empty());
+  EXPECT_EQ(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(a)b);e:1(x\n")).size(), 0u);
+  EXPECT_EQ(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(ab);e:1(x\n")),
+            std::vector<LayoutProblemKind>{LayoutProblemKind::KernelRefusesList});
   // A name with balanced quotes is read whole; an odd quote swallows the rest of the line.
   EXPECT_TRUE(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(say\"hi\") x\n")).empty());
   EXPECT_EQ(Kinds(Check("CMDLINE:mtdparts=d:0x800@0x800(say\"hi) x\n")),

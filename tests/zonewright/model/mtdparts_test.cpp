@@ -30,6 +30,7 @@ TEST(CmdlinePattern, FindsTheListAfterTheDevicePartAndKeepsTheTail) {
       {"CMDLINE:mtdparts=d:0x1@0x2(a) ,0x1@0x3(b)", "0x1@0x2(a)", " ,0x1@0x3(b)"},
       // A value in quotes ends at its closing quote.
       {"CMDLINE:mtdparts=\"d:0x800@0x2000(a),-@0x2800(b)\" rootwait", "0x800@0x2000(a),-@0x2800(b)", "\" rootwait"},
+      {"CMDLINE:x \"mtdparts=d:0x800@0x2000(a),-@0x2800(b)\" rootwait", "0x800@0x2000(a),-@0x2800(b)", "\" rootwait"},
       {"CMDLINE:mtdparts=d:0x1@0x2(my part) quiet", "0x1@0x2(my part)", " quiet"},
       {"CMDLINE:mtdparts=d: 0x1@0x2(a)\tquiet", " 0x1@0x2(a)", "\tquiet"},
       {"CMDLINE mtdparts dev", std::nullopt, ""},
@@ -80,6 +81,9 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
       {"1@2@3(a)", true, "1@2", "3", "a"},
       {"1@2(x)(y)", true, "1", "2(x)", "y"},
       {"1@2(a)b)", true, "1", "2", "a)b"},
+      // A name the kernel reads whole from its first "(", numbers before it: it holds a "(".
+      {"0x800@0x800(a(b)", true, "0x800", "0x800", "a(b"},
+      {"0x800(a(b)", true, "0x800", nullptr, "a(b"},
       {"1@2()", true, "1", "2", ""},
       {"0x800@0x800(uboot", false, "", "", ""},
       {"0x800@0x800(uboot) ", false, "", "", ""},
@@ -93,7 +97,7 @@ TEST(EntryPattern, SplitsAtTheLastParenthesisAndTheLastAtBeforeIt) {
     ASSERT_EQ(entry.has_value(), c.matches);
     if (!entry) continue;
     EXPECT_EQ(entry->size, c.size);
-    EXPECT_EQ(entry->offset, c.offset);
+    EXPECT_EQ(entry->offset, c.offset ? std::optional<std::string_view>(c.offset) : std::nullopt);
     EXPECT_EQ(entry->name, c.name);
   }
 }
@@ -129,7 +133,7 @@ TEST(EntryPattern, ReadsEveryFormOfTheKernel) {
     const auto entry = MatchEntry(c.piece);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->size, c.size);
-    EXPECT_EQ(entry->offset, c.offset);
+    EXPECT_EQ(entry->offset, c.offset ? std::optional<std::string_view>(c.offset) : std::nullopt);
     EXPECT_EQ(entry->name, c.name);
     EXPECT_EQ(entry->flags, c.flags);
   }
@@ -313,8 +317,8 @@ TEST(CmdlinePattern, TheOneScanFindsTheEndThatAskingEveryPieceFinds) {
   const std::string alphabet = "0x18@(ab) ,;\"kmro-";
   std::mt19937 random(20261218);
   for (int round = 0; round < 20000; ++round) {
-    const bool quoted = round % 3 == 0;
-    std::string line = quoted ? "CMDLINE:mtdparts=\"d:" : "CMDLINE:mtdparts=d:";
+    const bool quoted = round % 3 != 2;
+    std::string line = round % 3 == 0 ? "CMDLINE:mtdparts=\"d:" : round % 3 == 1 ? "CMDLINE:\"mtdparts=d:" : "CMDLINE:mtdparts=d:";
     const std::size_t begin = line.size();
     const std::size_t length = random() % 24;
     for (std::size_t i = 0; i < length; ++i) line += alphabet[random() % alphabet.size()];

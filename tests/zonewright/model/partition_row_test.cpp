@@ -117,5 +117,20 @@ TEST(RowReadBack, HiddenStateAndTheFailingRowNumber) {
   EXPECT_NE(records.error().full_text().find("0xZZ"), std::string::npos) << records.error().full_text();
 }
 
+TEST(FlagList, WordsInAnyOrderOrNone) {
+  const std::vector<std::pair<std::string, std::optional<PartitionFlags>>> cases = {
+      {"none", PartitionFlags{}},
+      {"ro", PartitionFlags{true, false, false}},
+      {"slc,lk", PartitionFlags{false, true, true}},
+      {"lk,ro,slc,ro", PartitionFlags{true, true, true}},
+      {"", std::nullopt},
+      {"ro,", std::nullopt},
+      {"ro, lk", std::nullopt},
+      {"RO", std::nullopt},
+      {"none,ro", std::nullopt},
+  };
+  for (const auto& [text, flags] : cases) EXPECT_EQ(ParseFlagList(text), flags) << text;
+}
+
 }  // namespace
 }  // namespace zonewright

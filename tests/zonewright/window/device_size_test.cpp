@@ -65,10 +65,12 @@ class DeviceSizeTest : public FrameTest {
 };
 
 TEST_F(DeviceSizeTest, SaveWarnsOfPartitionsPastTheEndAmongTheProblemsTheKernelAccepts) {
-  const std::string past_end =
-      "The kernel would accept these, but the partitions may not be what you expect:\n"
-      "Row 2 \"misc\" reaches past the end of the device\n"
-      "Row 3 \"userdata:grow\" reaches past the end of the device\n\nSave anyway?";
+  // Both rows past the end of a device of `size`, as the warning names its size.
+  const auto past_end = [](const std::string& size) {
+    return "The kernel would accept these, but the partitions may not be what you expect:\n"
+           "Row 2 \"misc\" reaches past the end of the device (" + size + ")\n"
+           "Row 3 \"userdata:grow\" reaches past the end of the device (" + size + ")\n\nSave anyway?";
+  };
   const struct {
     const char* name;
     const char* device_size;  // as written in config.json; nullptr: none
@@ -76,12 +78,12 @@ TEST_F(DeviceSizeTest, SaveWarnsOfPartitionsPastTheEndAmongTheProblemsTheKernelA
   } cases[] = {
       {"no DEVICE_SIZE: no question, as before", nullptr, {}},
       {"the layout fits: userdata grows from 12 MB to 16 MB", R"("16M")", {}},
-      {"misc ends at 12 MB, past 10 MB, where userdata starts", R"("10M")", {past_end}},
-      {"the same size as a number of bytes", "10485760", {past_end}},
-      {"a byte short of misc's end", "12582911", {past_end}},
+      {"misc ends at 12 MB, past 10 MB, where userdata starts", R"("10M")", {past_end("10 MB")}},
+      {"the same size as a number of bytes", "10485760", {past_end("10 MB")}},
+      {"a byte short of misc's end", "12582911", {past_end("11.9 MB")}},
       {"misc ends at the end, userdata starts there", "12582912",
        {"The kernel would accept these, but the partitions may not be what you expect:\n"
-        "Row 3 \"userdata:grow\" reaches past the end of the device\n\nSave anyway?"}},
+        "Row 3 \"userdata:grow\" reaches past the end of the device (12 MB)\n\nSave anyway?"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,10 +65,7 @@ TEST_F(EditingTest, LoadingShowsThePartitionsAndTheGapsBetweenThem) {
 
 TEST_F(EditingTest, AFileChosenInThePickerIsLoaded) {
   const fs::path file = WriteParameter(THREE_PARTITIONS);
-  wxFilePickerCtrl* picker = frame_->m_filepicker_param;
-  picker->SetPath(wxString(file.string()));
-  wxFileDirPickerEvent chosen(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
-  picker->ProcessWindowEvent(chosen);
+  ChooseInPicker(file);
   EXPECT_EQ(Rows(), THREE_ROWS);
   EXPECT_FALSE(SaveEnabled());
 }

@@ -110,5 +110,35 @@ TEST_F(FontScaleTest, ColumnsShowTheirHeadingsAndTextsWhole) {
   EXPECT_LE(column_left, list->GetClientSize().x) << "every column in sight";
 }
 
+// Every block with room for a letter and an ellipsis shows its name, cut short where it must be;
+// the screen shows the ink of that label inside the block. A narrower block names itself in its
+// tooltip.
+TEST_F(FontScaleTest, MapBlocksShowTheirNames) {
+  PartitionMap* map = frame_->m_map_partition;
+  const wxImage screen = CaptureClientArea(map);
+  int labelled = 0;
+  for (const auto& block : map->Blocks()) {
+    SCOPED_TRACE(block.name);
+    const wxString name = wxString::FromUTF8(block.name.c_str());
+    const wxString label = map->LabelOf(block.row);
+    const int room_for_a_letter = map->GetTextExtent(name.Left(1) + wxString::FromUTF8("\u2026")).x + 2 * map->GetCharWidth();
+    if (block.width >= map->GetTextExtent(name).x + 2 * map->GetCharWidth()) {
+      EXPECT_EQ(label, name) << "room for the whole name";
+    } else if (block.width >= room_for_a_letter) {
+      EXPECT_TRUE(label.StartsWith(name.Left(1))) << Utf8(label);
+      EXPECT_LT(label.length(), name.length() + 1);
+    } else {
+      EXPECT_TRUE(label.empty());
+    }
+    EXPECT_TRUE(map->TooltipText(block.row).StartsWith(name));
+    if (!label.empty()) {
+      ++labelled;
+      const wxRect inside = map->BlockRect(block.row).Deflate(2);
+      ExpectWhole(screen, inside, label, map->GetFont());
+    }
+  }
+  EXPECT_GE(labelled, 2) << "the file's large partitions are named";
+}
+
 }  // namespace
 }  // namespace zonewright_test

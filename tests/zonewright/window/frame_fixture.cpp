@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/uiaction.h>
 
 namespace zonewright_test {
 
@@ -37,16 +38,23 @@ int NoModalDialogs::Enter(wxDialog* dialog) {
 void FrameTest::SetUp() { no_modal_.Register(); }
 
 void FrameTest::TearDown() {
-  if (frame_ != nullptr) {
-    frame_->Destroy();
+  DestroyFrame();
+  no_modal_.Unregister();
+}
+
+void FrameTest::DestroyFrame() {
+  if (TestFrame* frame = frame_alive_.get()) {
+    frame->Destroy();
     wxTheApp->ProcessIdle();  // deletes the frame
   }
-  no_modal_.Unregister();
+  frame_ = nullptr;
 }
 
 TestFrame& FrameTest::StartFrame(const std::string& config_json) {
   WriteText(program_dir_ / "config.json", config_json);
+  DestroyFrame();
   frame_ = new TestFrame(FileNameText(program_dir_.path()));
+  frame_alive_ = frame_;
   EXPECT_TRUE(frame_->Start());
   frame_->Show();
   return *frame_;
@@ -77,6 +85,12 @@ void FrameTest::RunMenu(wxMenuItem* item) {
   frame_->ProcessWindowEvent(event);
 }
 
+void FrameTest::Command(int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame_);
+  frame_->ProcessWindowEvent(event);
+}
+
 void FrameTest::Select(long row) {
   frame_->m_listCtrl_partition->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
 }
@@ -91,6 +105,42 @@ void FrameTest::Modify(const wxString& size, const wxString& name) {
   TypeSize(size);
   TypeName(name);
   Click(frame_->m_button_modify);
+}
+
+void FrameTest::ChooseInPicker(const fs::path& file) {
+  wxFilePickerCtrl* picker = frame_->m_filepicker_param;
+  picker->SetPath(FileNameText(file));
+  wxFileDirPickerEvent chosen(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
+  picker->ProcessWindowEvent(chosen);
+}
+
+void FrameTest::PressKey(wxWindow* target, int key, int modifiers) {
+  frame_->Raise();
+  wxUIActionSimulator keyboard;
+  keyboard.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  target->SetFocus();
+  Settle();
+  keyboard.Char(key, modifiers);
+  Settle();
+}
+
+void FrameTest::PressKeyWithoutFocusing(int key, int modifiers) {
+  wxUIActionSimulator keyboard;
+  keyboard.MouseMove(frame_->m_listCtrl_partition->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  Settle();
+  keyboard.Char(key, modifiers);
+  Settle();
+}
+
+void FrameTest::PressShortcut(int key, int modifiers, int command) {
+#ifdef __WXMSW__
+  (void)key;
+  (void)modifiers;
+  Command(command);
+#else
+  (void)command;
+  PressKey(frame_->m_listCtrl_partition, key, modifiers);
+#endif
 }
 
 void FrameTest::Settle() {

@@ -37,6 +37,7 @@ class SaveAsUserTest : public FrameTest {
     ASSERT_NE(::geteuid(), 0u) << "the test is about a user who is not root";
     ASSERT_NE(::access(program_.c_str(), W_OK), 0) << "the program directory must not be writable";
     frame_ = new TestFrame(wxString(program_.string()));
+    frame_alive_ = frame_;
     ASSERT_TRUE(frame_->Start()) << "the program directory's config.json";
     frame_->Show();
   }

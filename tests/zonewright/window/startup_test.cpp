@@ -31,13 +31,13 @@ struct Texts {
 };
 
 const Texts ENGLISH{"Zonewright for Quorvan v2.5",
-                    {"Name", "Offset", "Secotr Offset", "Size"},
-                    {"Offset:", "Size:", "Name:"},
+                    {"Name", "Offset", "Secotr Offset", "Size", "Flags"},
+                    {"Offset:", "Size:", "Name:", "Flags:"},
                     {"Modify", "Revoke", "Save"},
                     {"Insert Forward", "Insert Backward", "Delete", "Hide", "Show"}};
 const Texts CHINESE{"QuorvanZonewright v2.5",
-                    {"名字", "偏移", "扇区偏移", "大小"},
-                    {"偏移:", "大小:", "名字:"},
+                    {"名字", "偏移", "扇区偏移", "大小", "标志"},
+                    {"偏移:", "大小:", "名字:", "标志:"},
                     {"修改", "撤销", "保存"},
                     {"向前插入", "向后插入", "删除", "隐藏", "显示"}};
 
@@ -53,7 +53,7 @@ Texts TextsOf(TestFrame& frame) {
     list->GetColumn(column, item);
     texts.columns.push_back(Utf8(item.GetText()));
   }
-  for (wxStaticText* label : {frame.m_static_offset, frame.m_static_size, frame.m_static_name}) {
+  for (wxStaticText* label : {frame.m_static_offset, frame.m_static_size, frame.m_static_name, frame.m_static_flags}) {
     texts.labels.push_back(Utf8(label->GetLabel()));
   }
   for (wxButton* button : {frame.m_button_modify, frame.m_button_revoke, frame.m_button_save}) {

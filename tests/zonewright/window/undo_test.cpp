@@ -32,43 +32,11 @@ class UndoTest : public FrameTest {
     ASSERT_EQ(Rows(), THREE_ROWS);
   }
 
-  // What Ctrl+Z and Ctrl+Y send.
-  void Undo() { Command(wxID_UNDO); }
-  void Redo() { Command(wxID_REDO); }
-
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame_);
-    frame_->ProcessWindowEvent(event);
-  }
-
   // The flag as the user sees it: Save and Revoke are enabled together.
   bool Changed() {
     const bool save = SaveEnabled();
     EXPECT_EQ(RevokeEnabled(), save);
     return save;
-  }
-
-  // Real key presses: the pointer over the list (without a window manager the keyboard follows
-  // it) and the keyboard focus on `target`.
-  void PressKey(wxWindow* target, int key, int modifiers = wxMOD_NONE) {
-    frame_->Raise();
-    wxUIActionSimulator keyboard;
-    keyboard.MouseMove(target->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    target->SetFocus();
-    Settle();
-    keyboard.Char(key, modifiers);
-    Settle();
-  }
-
-  // A real key press that goes wherever the keyboard focus is: the pointer over the list, as
-  // above, but no control is given the focus.
-  void PressKeyWithoutFocusing(int key, int modifiers = wxMOD_NONE) {
-    wxUIActionSimulator keyboard;
-    keyboard.MouseMove(frame_->m_listCtrl_partition->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    Settle();
-    keyboard.Char(key, modifiers);
-    Settle();
   }
 
   // A real click on `button` after it was given the keyboard focus, as a click gives it.

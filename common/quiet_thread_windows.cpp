@@ -1,0 +1,8 @@
+#include "quiet_thread.h"
+
+namespace qv {
+
+// Windows has no asynchronous signals to hold back from a thread.
+std::thread start_quiet_thread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+}  // namespace qv

@@ -1,0 +1,3 @@
+. "$CLI_CASES/helpers.sh"
+example_stages
+example_image plain.img

@@ -1,0 +1,2 @@
+. "$CLI_CASES/helpers.sh"
+compared_images

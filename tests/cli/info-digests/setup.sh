@@ -1,0 +1,2 @@
+. "$CLI_CASES/helpers.sh"
+described_image in.img

@@ -1,0 +1,3 @@
+. "$CLI_CASES/helpers.sh"
+described_image a.img
+cp a.img b.img

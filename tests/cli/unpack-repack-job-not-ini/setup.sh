@@ -1,0 +1,4 @@
+. "$CLI_CASES/helpers.sh"
+example_stages
+example_image in.img
+mkdir out

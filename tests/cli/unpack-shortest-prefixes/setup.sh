@@ -1,0 +1,5 @@
+. "$CLI_CASES/helpers.sh"
+# Every option by its shortest unique prefix: the options added beside the others left each one unique.
+example_stages
+example_image in.img
+mkdir out

@@ -1,0 +1,5 @@
+. "$CLI_CASES/helpers.sh"
+parameter parameter.txt '0x2000@0x2000(uboot)ro,0x800(trust),0x400@0x5000(misc),0x2000(system)lkslc,-(userdata)' quiet rootwait
+layout_script layout.txt
+sed -i 's/size=0x800, name="trust"/size=0x1000, name="tee"/; s/^hidden.*//' layout.txt
+printf 'future: 2\n' >>layout.txt

@@ -1,0 +1,1 @@
+cp "$CLI_CASES/../../../examples/parameter.txt" parameter.txt
