@@ -265,13 +265,6 @@ result<byte_vector> read_file(const fs::path& path, std::uint64_t limit) {
   return read_file(QV_TRY(input_file::open(path)), limit);
 }
 
-result<byte_vector> read_file_prefix(const fs::path& path, std::size_t count) {
-  auto file = QV_TRY(input_file::open(path));
-  byte_vector data(static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size())));
-  data.resize(QV_TRY(file.read(data)));
-  return data;
-}
-
 // ----- Output checks -----
 
 result<void> check_output_path(const fs::path& path) {

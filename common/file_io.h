@@ -143,9 +143,6 @@ result<byte_vector> read_file(const std::filesystem::path& path, std::uint64_t l
 // Reads an open file whole, refused by its size as above.
 result<byte_vector> read_file(const input_file& file, std::uint64_t limit = TEXT_FILE_LIMIT);
 
-// Reads at most `count` bytes from the start of a regular file; fewer when the file is shorter.
-result<byte_vector> read_file_prefix(const std::filesystem::path& path, std::size_t count);
-
 // ----- Checks of a path the user named for output, made before any work -----
 
 // Fails when the path is empty, names a directory or anything else that is not a regular file

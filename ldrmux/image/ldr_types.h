@@ -17,7 +17,6 @@ using qv::failure;
 using qv::input_file;
 using qv::path_from_utf8;
 using qv::read_file;
-using qv::read_file_prefix;
 using qv::result;
 using qv::utf8_from_path;
 using qv::write_file_atomic;

@@ -33,7 +33,6 @@ inline constexpr const char* ENTRY_TABLE_OUT_OF_RANGE = "entry table of the load
 // shared by several commands
 inline constexpr const char* NOT_EXISTED = "%s is not existed";
 inline constexpr const char* UNREACHABLE = "cannot reach %s: %s";
-inline constexpr const char* UNEXPECTED_FAILURE = "cannot finish: %s";
 inline constexpr const char* MISSING_OPTION = "missing option --%s";
 inline constexpr const char* INVALID_LOADER_VER = "invalid loader ver %s";
 inline constexpr const char* LOADER_LINE = "loader=%s";
