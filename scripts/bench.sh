@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 runs=${BENCH_RUNS:-10}
 
 scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=ON -DQV_BUILD_TESTS=OFF >/dev/null
+cmake --preset build-bench >/dev/null
 cmake --build build-bench --target ldrmux ldrmux_micro_bench >/dev/null
 ldrmux=$PWD/build-bench/ldrmux/ldrmux
 

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh programs
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_WARNINGS_AS_ERRORS=OFF -DQV_BUILD_TESTS=OFF >/dev/null
-cmake --build build --target ldrmux zonewright
+cmake --preset demo >/dev/null
+cmake --build --preset demo
 
 ldrmux=build/ldrmux/ldrmux
 rm -rf out && mkdir -p out/stages out/unpacked out/unpacked-with-heads

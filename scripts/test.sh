@@ -34,19 +34,16 @@ stop_background_jobs() {
 trap stop_background_jobs EXIT
 scripts/install-deps.sh
 
-run_suite() {  # run_suite BUILD_DIR CMAKE_ARGS...
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -G Ninja -DQV_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
-  cmake --build "$dir"
-  ctest --test-dir "$dir" --output-on-failure -j2
+run_suite() {  # run_suite PRESET: configure, build and test as CMakePresets.json says (in ./PRESET)
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
 }
 
 # Debug information as line tables only (-g1): a failure's stack still names files and lines, and
 # the build takes less time.
 step "build and test"
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+run_suite build-test
 
 # Under the strictest umask: the packages must come out the same, and work for every user.
 step "Debian packages: source and binary packages built twice (umask 077) and compared, lintian, autopkgtest, installed over the older releases, upgraded, purged"
@@ -72,8 +69,7 @@ step "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DQV_SANITIZE=ON \
-  -DQV_BUILD_WINDOW=OFF
+run_suite build-asan
 
 step "Windows: wxWidgets built for it"
 wait "$wx_windows_build" || { cat "$wx_windows_log"; exit 1; }
