@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ldrmux and zonewright against their floors, each pair in the same rounds: the module's RC4 against
 # OpenSSL's (legacy provider), info against reading the image, an enciphered 471 pack against the
-# same pack plain, change_ver, ins_cert and del_cert against the copy and replacement a durable edit
-# has to make, zonewright's command line against /bin/true. The commands on a tmpfs (the program's
+# same pack plain, unpack against copying the image, change_ver, ins_cert and del_cert against the
+# copy and replacement a durable edit has to make, zonewright's command line against /bin/true. The commands on a tmpfs (the program's
 # own work) and on the disk (BENCH_PLACES, default "/dev/shm /var/tmp").
 #
 # As the measurements of these machines need (see BENCHMARKS.md beside the project): each round
@@ -66,6 +66,12 @@ info() { "$ldrmux" info --loader image.img; }
 read_image() { cat image.img > /dev/null; }
 pack_enciphered() { "$ldrmux" pack --chip QV7085 --loader_ver 1.32 --entry_471 s471.bin --entry_loader head.bin --output 471.img; }
 pack_plain() { "$ldrmux" pack --chip QV7085 --loader_ver 1.32 --entry_471 s471.bin --entry_loader head.bin --rc4_471_off --output 471.img; }
+# unpack writes its stage files into a directory of the previous run's files, as cat > COPY overwrites
+# the previous copy.
+unpack_loaders() { "$ldrmux" unpack --loader image.img --output out; }
+unpack_471() { "$ldrmux" unpack --loader 471.img --output out; }
+copy_image() { cat image.img > copy.img; }
+copy_471_image() { cat 471.img > copy.img; }
 change_ver() { "$ldrmux" change_ver --loader image.img --loader_ver 2.0; }
 ins_cert() { "$ldrmux" ins_cert --loader image.img --cert cert.bin; }
 del_cert() { "$ldrmux" del_cert --loader cert.img; }
@@ -110,6 +116,10 @@ for place in $places; do
   size="$image_mib MiB"
   pair "info, $size ($where)" "cat IMAGE > /dev/null" info read_image
   pair "pack, 64 MiB 471 stage enciphered ($where)" "the same pack with --rc4_471_off" pack_enciphered pack_plain
+  mkdir -p out
+  pair "unpack, $size of loader stages ($where)" "cat IMAGE > COPY" unpack_loaders copy_image
+  pack_enciphered >/dev/null
+  pair "unpack, 64 MiB 471 stage enciphered ($where)" "cat IMAGE > COPY" unpack_471 copy_471_image
   if [[ $where == tmpfs ]]; then
     pair "change_ver, $size ($where)" "cat IMAGE > NEW && mv" change_ver replace_image
     pair "change_ver, $size ($where)" "dd if=IMAGE of=NEW bs=128K && mv" change_ver replace_image_through_buffer

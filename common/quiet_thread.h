@@ -12,4 +12,7 @@ namespace qv {
 // when the system has no thread to give.
 std::thread start_quiet_thread(std::function<void()> work);
 
+// The processors this process may run on (at least 1): a second thread pays only where there are two.
+unsigned processor_count();
+
 }  // namespace qv

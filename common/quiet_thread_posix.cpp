@@ -1,5 +1,7 @@
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "quiet_thread.h"
@@ -18,6 +20,14 @@ std::thread start_quiet_thread(std::function<void()> work) {
     ~restore() { ::pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } restored{previous};
   return std::thread(std::move(work));
+}
+
+// The affinity mask, not the machine's count: a container or `taskset` may allow fewer.
+unsigned processor_count() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
 }
 
 }  // namespace qv

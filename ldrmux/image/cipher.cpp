@@ -88,7 +88,7 @@ namespace {
 
 // A second thread pays where there is a second processor and the stage is large.
 std::unique_ptr<keystream_ahead> start_keystream_ahead(std::uint64_t stage_size) {
-  if (stage_size < KEYSTREAM_AHEAD_FROM || std::thread::hardware_concurrency() < 2) return nullptr;
+  if (stage_size < KEYSTREAM_AHEAD_FROM || qv::processor_count() < 2) return nullptr;
   try {
     return std::make_unique<keystream_ahead>();
   } catch (const std::system_error&) {

@@ -1,10 +1,16 @@
 #include "image_format.h"
 
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 #include "checksum.h"
 #include "le_codec.h"
 #include "messages.h"
 #include "message_format.h"
 #include "page_aligned.h"
+#include "quiet_thread.h"
 
 namespace ldr {
 namespace {
@@ -244,6 +250,57 @@ result<void> memory_image::read_pieces(std::uint64_t offset, std::uint64_t size,
   return {};
 }
 
+namespace {
+
+// Below this a second thread saves less than starting it costs.
+constexpr std::uint64_t CHECKSUM_IN_TWO_FROM = std::uint64_t{64} << 20;
+
+result<std::uint32_t> checksum_of_range(const image_reader& image, std::uint64_t offset, std::uint64_t size) {
+  std::uint32_t computed = 0;
+  QV_TRY(image.read_pieces(offset, size, [&](std::span<const std::uint8_t> piece) { computed = do_crc32(piece, computed); }));
+  return computed;
+}
+
+// The second half in a thread of its own, the first in the caller's. The halves meet at a piece
+// boundary, so the image is read in the same pieces as in one pass and fails with the same message.
+result<std::uint32_t> checksum_in_two(const image_reader& image, std::uint64_t size) {
+  const std::uint64_t first_size = size / 2 / IMAGE_PIECE_SIZE * IMAGE_PIECE_SIZE;
+  std::optional<result<std::uint32_t>> second;
+  std::exception_ptr second_threw;
+  std::thread thread;
+  try {
+    thread = qv::start_quiet_thread([&] {
+      try {
+        second = checksum_of_range(image, first_size, size - first_size);
+      } catch (...) {
+        second_threw = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return checksum_of_range(image, 0, size);  // no thread to be had
+  }
+  struct joined {
+    std::thread& thread;
+    ~joined() { thread.join(); }
+  };
+  std::optional<result<std::uint32_t>> first;
+  {
+    const joined second_done{thread};
+    first = checksum_of_range(image, 0, first_size);
+  }
+  if (second_threw) std::rethrow_exception(second_threw);
+  if (!*first) return std::move(*first);
+  if (!*second) return std::move(*second);
+  return do_crc32_combine(**first, **second, size - first_size);
+}
+
+}  // namespace
+
+result<std::uint32_t> checksum_of(const image_reader& image, std::uint64_t size) {
+  if (size < CHECKSUM_IN_TWO_FROM || qv::processor_count() < 2) return checksum_of_range(image, 0, size);
+  return checksum_in_two(image, size);
+}
+
 std::string crc_mismatch_message(std::uint32_t stored, std::uint32_t computed) {
   return format_message(msg::CRC_MISMATCH, stored, computed);
 }
@@ -265,8 +322,7 @@ result<void> check_image_tag(const image_reader& image) {
 result<void> check_image_crc(const image_reader& image) {
   if (image.size() < CRC_SIZE) return fail(crc_mismatch_message(0, 0));
   const std::uint64_t body = image.size() - CRC_SIZE;
-  std::uint32_t computed = 0;
-  QV_TRY(image.read_pieces(0, body, [&](std::span<const std::uint8_t> piece) { computed = do_crc32(piece, computed); }));
+  const std::uint32_t computed = QV_TRY(checksum_of(image, body));
   std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
   QV_TRY(image.read_at(body, stored_bytes));
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);

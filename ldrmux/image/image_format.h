@@ -170,6 +170,10 @@ result<void> check_image_tag(std::span<const std::uint8_t> image);
 // The checksum check only; the image is read once, a piece at a time.
 result<void> check_image_crc(const image_reader& image);
 result<void> check_image_crc(std::span<const std::uint8_t> image);
+// The checksum of the image's first `size` bytes, read a piece at a time. From 64 MiB on, where
+// there is a second processor, the two halves are read and checksummed at once and their
+// checksums joined: the checksum then keeps pace with the read.
+result<std::uint32_t> checksum_of(const image_reader& image, std::uint64_t size);
 // The checksum message for a stored and a computed value.
 std::string crc_mismatch_message(std::uint32_t stored, std::uint32_t computed);
 

@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include "cert_stage.h"
-#include "checksum.h"
 #include "cipher.h"
 #include "le_codec.h"
 #include "messages.h"
@@ -31,13 +30,16 @@ checksum_report check_checksum(const image_reader& image, std::vector<std::strin
   }
   const std::uint64_t body = image.size() - CRC_SIZE;
   std::uint8_t stored_bytes[CRC_SIZE];
-  std::uint32_t computed = 0;
-  auto read = image.read_at(body, stored_bytes);
-  if (read) read = image.read_pieces(0, body, [&](std::span<const std::uint8_t> piece) { computed = do_crc32(piece, computed); });
-  if (!read) {
+  if (auto read = image.read_at(body, stored_bytes); !read) {
     problems.push_back(read.error().message);
     return {};
   }
+  const auto checksum = checksum_of(image, body);
+  if (!checksum) {
+    problems.push_back(checksum.error().message);
+    return {};
+  }
+  const std::uint32_t computed = *checksum;
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
   if (stored != computed) problems.push_back(crc_mismatch_message(stored, computed));
   return {stored, computed, stored == computed};

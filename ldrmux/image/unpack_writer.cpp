@@ -1,6 +1,12 @@
 #include "unpack_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "checksum.h"
 #include "cipher.h"
@@ -9,6 +15,7 @@
 #include "messages.h"
 #include "open_file_limit.h"
 #include "page_aligned.h"
+#include "quiet_thread.h"
 
 namespace ldr {
 namespace {
@@ -86,30 +93,150 @@ std::span<const std::uint8_t> checksummed_part(std::span<const std::uint8_t> pie
 // copy onto themselves.
 bool stored_plain(const unpack_plan& plan, stage_kind kind) { return kind != stage_kind::loader && plan.plain_471_472; }
 
-// Deciphers a piece of a stage (none: stored plain) into its temporary; a failed write ends that file,
-// not the pass, so that the checksum still decides first what the run ends with.
-void write_piece(std::optional<stage_cipher>& cipher, std::span<std::uint8_t> piece, pending_file& file) {
+// Writes a piece of a stage into its temporary; a failed write ends that file, not the pass, so that
+// the checksum still decides first what the run ends with.
+void write_piece(std::span<const std::uint8_t> piece, pending_file& file) {
   if (!*file) return;
-  if (cipher) cipher->apply(piece);
   if (auto written = (*file)->write(piece); !written) *file = std::unexpected(std::move(written).error());
 }
 
-// Reads one segment a piece at a time, adding it to the checksum and writing a stage's bytes into its
-// temporary. Pieces start at the segment's start, so a stage's pieces are whole sectors but the last.
+// The pieces of one pass on their way into the stage files. Where there is a second processor the
+// writes run in a thread of their own, a few pieces behind the read, the checksum and the cipher
+// of the caller's thread: the pieces go round a ring of buffers, written in the order handed over.
+// Otherwise each piece is written as it is handed over. While the pass runs only this writer
+// touches the temporaries; finish() returns once every piece handed over is written.
+class piece_writer {
+ public:
+  piece_writer(std::vector<pending_file>& pending, std::uint64_t image_size)
+      : pending_(pending),
+        piece_size_(static_cast<std::size_t>(std::min<std::uint64_t>(image_size, UNPACK_PIECE_SIZE))) {
+    // An image of one piece has nothing to overlap.
+    if (image_size > UNPACK_PIECE_SIZE && qv::processor_count() >= 2) {
+      try {
+        ring_ = qv::page_aligned_bytes(RING_PIECES * piece_size_);
+        thread_ = qv::start_quiet_thread([this] { write_handed_over(); });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: the pieces are written here
+      }
+    }
+    ring_ = qv::page_aligned_bytes(piece_size_);
+  }
+  piece_writer(const piece_writer&) = delete;
+  piece_writer& operator=(const piece_writer&) = delete;
+  ~piece_writer() { stop(); }
+
+  // The buffer to read the next piece into, of the piece size.
+  std::span<std::uint8_t> next_buffer() {
+    if (!thread_.joinable()) return ring_;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return handed_ - written_ < RING_PIECES; });
+    return slot(handed_);
+  }
+
+  // The first `size` bytes of the buffer last given go to the temporary of `file` (none: to no file).
+  void hand_over(std::size_t size, std::optional<std::size_t> file) {
+    if (!thread_.joinable()) {
+      if (file) write_piece(std::span(ring_).first(size), pending_[*file]);
+      return;
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      handed_over_[handed_ % RING_PIECES] = {size, file};
+      ++handed_;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits for the writes of every piece handed over.
+  void finish() {
+    stop();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  // Four pieces: enough to keep both threads busy, small enough to stay in the processor's cache.
+  static constexpr std::size_t RING_PIECES = 4;
+
+  struct handed_piece {
+    std::size_t size;
+    std::optional<std::size_t> file;
+  };
+
+  std::span<std::uint8_t> slot(std::uint64_t piece) {
+    return std::span(ring_).subspan(static_cast<std::size_t>(piece % RING_PIECES) * piece_size_, piece_size_);
+  }
+
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // The writer's thread: writes each piece handed over until told to stop with none left. An
+  // exception (memory for a message) is kept for finish(); the pieces after it are only taken.
+  void write_handed_over() {
+    for (;;) {
+      handed_piece piece{};
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || handed_ > written_; });
+        if (handed_ == written_) return;
+        piece = handed_over_[written_ % RING_PIECES];
+      }
+      if (piece.file && !failure_) {
+        try {
+          write_piece(slot(written_).first(piece.size), pending_[*piece.file]);
+        } catch (...) {
+          failure_ = std::current_exception();
+        }
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        ++written_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  std::vector<pending_file>& pending_;
+  std::size_t piece_size_;
+  qv::page_aligned_bytes ring_;
+  std::array<handed_piece, RING_PIECES> handed_over_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t handed_ = 0;   // pieces handed over
+  std::uint64_t written_ = 0;  // of those, pieces written (read by the writer's thread alone outside the lock)
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: it starts once everything it uses is there
+};
+
+// Reads one segment a piece at a time, adding it to the checksum and handing a stage's bytes,
+// deciphered, to the writer. Pieces start at the segment's start, so a stage's pieces are whole
+// sectors but the last.
 result<void> pass_segment(const image_reader& image, const unpack_plan& plan, const read_segment& segment,
-                          std::uint64_t body, qv::page_aligned_bytes& buffer, std::uint32_t& crc,
-                          std::vector<pending_file>& pending) {
+                          std::uint64_t body, piece_writer& writer, std::uint32_t& crc) {
   std::optional<stage_cipher> cipher;
   if (segment.file && !stored_plain(plan, plan.files[*segment.file].kind)) {
-    cipher.emplace(plan.files[*segment.file].kind, plan.plain_471_472);
+    const unpack_file& file = plan.files[*segment.file];
+    cipher.emplace(file.kind, plan.plain_471_472, file.size);
   }
   const std::uint64_t end = segment.range.offset + segment.range.size;
   for (std::uint64_t at = segment.range.offset; at < end;) {
-    const auto piece = std::span(buffer).first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at)));
+    const auto buffer = writer.next_buffer();
+    const auto piece = buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at)));
     QV_TRY(image.read_at(at, piece));
     // An empty part is left out: the checksum of no bytes (a null pointer) starts again from zero.
     if (const auto part = checksummed_part(piece, at, body); !part.empty()) crc = do_crc32(part, crc);
-    if (segment.file) write_piece(cipher, piece, pending[*segment.file]);
+    if (segment.file) {
+      if (cipher) cipher->apply(piece);
+      writer.hand_over(piece.size(), segment.file);
+    }
     at += piece.size();
   }
   return {};
@@ -121,10 +248,13 @@ result<void> read_into_temporaries(const image_reader& image, const unpack_plan&
   const std::uint64_t body = image.size() - CRC_SIZE;
   std::array<std::uint8_t, CRC_SIZE> stored_bytes{};
   QV_TRY(image.read_at(body, stored_bytes));
-  qv::page_aligned_bytes buffer = piece_buffer(image.size());
   std::uint32_t computed = 0;
-  for (const auto& segment : read_segments(plan, image.size())) {
-    QV_TRY(pass_segment(image, plan, segment, body, buffer, computed, pending));
+  {
+    piece_writer writer(pending, image.size());
+    for (const auto& segment : read_segments(plan, image.size())) {
+      QV_TRY(pass_segment(image, plan, segment, body, writer, computed));
+    }
+    writer.finish();
   }
   const auto stored = get_le<std::uint32_t>(stored_bytes, 0);
   if (stored != computed) return fail(crc_mismatch_message(stored, computed));
@@ -183,7 +313,7 @@ result<void> write_in_two_passes(const image_reader& image, const unpack_plan& p
       continue;
     }
     QV_TRY_IN(writing_stage_step(planned),
-              write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472), output.dir, buffer));
+              write_file(image, planned, stage_cipher(planned.kind, plan.plain_471_472, planned.size), output.dir, buffer));
   }
   return {};
 }

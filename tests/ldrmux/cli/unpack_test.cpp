@@ -30,10 +30,17 @@ class Unpack : public ::testing::Test {
   }
 };
 
+// Small stages, and large ones whose pieces are written behind the read and whose keystream is
+// computed ahead of it.
 TEST_F(Unpack, WritesEveryStageDecipheredAtItsStoredSize) {
-  const auto ddr = pattern(100, 1), usb = pattern(2049, 2), data = pattern(3000, 3), boot = pattern(2048, 4);
-  for (const std::uint8_t plain_471 : {std::uint8_t{0}, std::uint8_t{1}}) {
-    SCOPED_TRACE(plain_471 ? "471/472 stored plain" : "471/472 enciphered whole");
+  const std::pair<std::size_t, std::uint8_t> cases[] = {{1, 0}, {1, 1}, {2500, 0}, {2500, 1}};
+  for (const auto& [scale, plain_471] : cases) {
+    const auto ddr = pattern(100 * scale, 1), usb = pattern(2049 * scale, 2), data = pattern(3000 * scale, 3),
+               boot = pattern(2048, 4);
+    SCOPED_TRACE(std::string(scale == 1 ? "small stages, " : "stages of megabytes, ") +
+                 (plain_471 ? "471/472 stored plain" : "471/472 enciphered whole"));
+    fs::remove_all(out_dir);
+    fs::create_directory(out_dir);
     write_bytes(image_path, build_image({.rc4_471_flag = plain_471,
                                          .stages = {{stage_kind::k471, "ddr", ddr},
                                                     {stage_kind::k472, "usbplug", usb},

@@ -1,6 +1,7 @@
 // The loader image format: field tables, codecs, names, the three checks, and walking the entries.
 #include <gtest/gtest.h>
 
+#include "checksum.h"
 #include "cipher.h"
 #include "image_builder.h"
 #include "image_format.h"
@@ -134,6 +135,41 @@ TEST(ImageFormat, ChecksInOrderWithTheirMessages) {
   }
   EXPECT_EQ(format_message(msg::CRC_MISMATCH, 0xDEADBEEFu, 0x0000ABCDu),
             "checking crc failed,crc=0xdeadbeef,new=0x0000abcd");
+}
+
+// Bytes read a piece at a time through read_at, as from a file, failing from `fails_from` on.
+class piecewise_image final : public image_reader {
+ public:
+  piecewise_image(std::span<const std::uint8_t> bytes, std::uint64_t fails_from) : bytes_(bytes), fails_from_(fails_from) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  result<void> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const override {
+    if (offset + buffer.size() > fails_from_) return fail("read failed");
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
+    return {};
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::uint64_t fails_from_;
+};
+
+// Large ranges are checksummed in two halves joined: the result is the one pass's, for a range
+// that splits evenly into pieces and one that does not, and a read that fails in either half fails.
+TEST(ImageFormat, TheChecksumOfALargeRangeIsThatOfOnePass) {
+  const auto bytes = pattern((std::size_t{64} << 20) + 4093, 9);
+  const std::span<const std::uint8_t> all(bytes);
+  for (const std::uint64_t size : {std::uint64_t{1000}, std::uint64_t{64} << 20, std::uint64_t{bytes.size()}}) {
+    SCOPED_TRACE(size);
+    const auto expected = do_crc32(all.first(static_cast<std::size_t>(size)));
+    EXPECT_EQ(checksum_of(memory_image(all), size), expected);
+    EXPECT_EQ(checksum_of(piecewise_image(all, bytes.size()), size), expected);
+  }
+  for (const std::uint64_t fails_from : {std::uint64_t{1} << 20, std::uint64_t{bytes.size() - 10}}) {
+    SCOPED_TRACE(fails_from);
+    const auto checksum = checksum_of(piecewise_image(all, fails_from), bytes.size());
+    ASSERT_FALSE(checksum);
+    EXPECT_EQ(checksum.error().message, "read failed");
+  }
 }
 
 // An image in memory hands its bytes in place: the pieces are the image's own bytes, and a range
