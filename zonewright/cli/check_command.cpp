@@ -23,9 +23,17 @@ bool Printed(std::ostream& out, std::string_view text, std::ostream& err) {
   return written.has_value();
 }
 
-qv::result<LayoutReport> CheckFile(const std::string& file, const CheckOptions& options) {
-  const auto read = QV_TRY(ReadPartitionList(file));
-  return ReportLayout(AsText(read.text), read.table, QV_TRY(CheckInputsOf(options)));
+// The file is read once: the check and the export describe the same bytes.
+struct CheckedFile {
+  ReadList read;
+  LayoutReport report;
+};
+
+qv::result<CheckedFile> CheckFile(const std::string& file, const CheckOptions& options) {
+  auto read = QV_TRY(ReadPartitionList(file));
+  const auto inputs = QV_TRY(CheckInputsOf(options));
+  auto report = QV_TRY(ReportLayout(AsText(read.text), read.table, inputs));
+  return CheckedFile{std::move(read), std::move(report)};
 }
 
 // The problems of a report that goes out as an export: beside it, on `err`.
@@ -34,12 +42,11 @@ void SayProblems(const LayoutReport& report, std::ostream& err) {
 }
 
 // The partitions of the one file as a device-tree node or for an eMMC board.
-qv::result<std::string> ExportOf(const std::string& file, const LayoutReport& report, const CheckOptions& options,
-                                 std::ostream& err) {
-  if (options.form == OutputForm::DeviceTree) return FixedPartitionsNode(report.partitions);
+qv::result<std::string> ExportOf(const CheckedFile& checked, const CheckOptions& options, std::ostream& err) {
+  if (options.form == OutputForm::DeviceTree) return FixedPartitionsNode(checked.report.partitions);
   // The partitions as the kernel creates them before it knows the device's end: the export gives
   // the one that grows what its target leaves, and holds the others against the end itself.
-  const auto read = QV_TRY(ReadPartitionList(file));
+  const ReadList& read = checked.read;
   const std::string_view text = AsText(read.text);
   const CheckInputs unsized{std::nullopt, options.erase_size, options.cmdline_max, {}};
   const auto partitions = QV_TRY(ReportLayout(text, read.table, unsized)).partitions;
@@ -51,32 +58,33 @@ qv::result<std::string> ExportOf(const std::string& file, const LayoutReport& re
 
 CommandStatus RunCheck(const std::string& file, const CheckOptions& options, bool many, std::ostream& out,
                        std::ostream& err) {
-  const auto report = CheckFile(file, options);
-  if (!report) {
-    SayError(err, report.error().full_text());
-    if (many && options.form == OutputForm::Json) out << ErrorJsonLine(file, report.error().full_text());
+  const auto checked = CheckFile(file, options);
+  if (!checked) {
+    SayError(err, checked.error().full_text());
+    if (many && options.form == OutputForm::Json) out << ErrorJsonLine(file, checked.error().full_text());
     return CommandStatus::Unusable;
   }
+  const LayoutReport& report = checked->report;
   switch (options.form) {
     case OutputForm::Text:
-      if (!Printed(out, ReportText(*report), err)) return CommandStatus::Unusable;
+      if (!Printed(out, ReportText(report), err)) return CommandStatus::Unusable;
       break;
     case OutputForm::Json:
-      if (!Printed(out, ReportJson(*report, file, many), err)) return CommandStatus::Unusable;
+      if (!Printed(out, ReportJson(report, file, many), err)) return CommandStatus::Unusable;
       break;
     case OutputForm::DeviceTree:
     case OutputForm::Emmc: {
-      const auto exported = ExportOf(file, *report, options, err);
+      const auto exported = ExportOf(*checked, options, err);
       if (!exported) {
         SayError(err, exported.error().full_text());
         return CommandStatus::Unusable;
       }
       if (!Printed(out, *exported, err)) return CommandStatus::Unusable;
-      SayProblems(*report, err);
+      SayProblems(report, err);
       break;
     }
   }
-  return StatusOf(*report);
+  return StatusOf(report);
 }
 
 CommandStatus Worse(CommandStatus a, CommandStatus b) { return static_cast<int>(a) > static_cast<int>(b) ? a : b; }
