@@ -169,14 +169,14 @@ qv::result<void> TakeOption(int code, const char* value, CommandLine& line, Seen
   return qv::fail("unknown option");
 }
 
-struct OperationSpec {
+struct OperationRow {
   const char* word;
   EditVerb verb;
   const char* arguments;  // for messages: what follows the word
   std::size_t count;
 };
 
-constexpr std::array<OperationSpec, 8> OPERATIONS = {{
+constexpr std::array<OperationRow, 8> OPERATIONS = {{
     {"resize", EditVerb::Resize, "NAME SIZE", 2},
     {"rename", EditVerb::Rename, "NAME NEW", 2},
     {"delete", EditVerb::Delete, "NAME", 1},
@@ -206,25 +206,25 @@ qv::result<PartitionFlags> OperationFlags(std::string_view text) {
 qv::result<std::vector<EditOperation>> Operations(const std::vector<std::string>& words) {
   std::vector<EditOperation> operations;
   for (std::size_t i = 0; i < words.size();) {
-    const auto spec = std::find_if(OPERATIONS.begin(), OPERATIONS.end(),
-                                   [&](const OperationSpec& o) { return words[i] == o.word; });
-    if (spec == OPERATIONS.end())
+    const auto known = std::find_if(OPERATIONS.begin(), OPERATIONS.end(),
+                                   [&](const OperationRow& o) { return words[i] == o.word; });
+    if (known == OPERATIONS.end())
       return qv::fail("--edit: " + Quoted(words[i]) +
                       " is not an operation (resize, rename, delete, insert-before, insert-after, hide, show, flags)");
-    if (i + spec->count >= words.size())
-      return qv::fail("--edit: " + std::string(spec->word) + " needs " + spec->arguments);
+    if (i + known->count >= words.size())
+      return qv::fail("--edit: " + std::string(known->word) + " needs " + known->arguments);
     const auto argument = [&](std::size_t n) -> const std::string& { return words[i + n]; };
     EditOperation operation;
-    operation.verb = spec->verb;
-    operation.word = spec->word;
+    operation.verb = known->verb;
+    operation.word = known->word;
     operation.name = argument(1);
-    switch (spec->verb) {
-      case EditVerb::Resize: operation.size = QV_TRY(OperationSize(spec->word, argument(2))); break;
+    switch (known->verb) {
+      case EditVerb::Resize: operation.size = QV_TRY(OperationSize(known->word, argument(2))); break;
       case EditVerb::Rename: operation.new_name = argument(2); break;
       case EditVerb::InsertBefore:
       case EditVerb::InsertAfter:
         operation.new_name = argument(2);
-        operation.size = QV_TRY(OperationSize(spec->word, argument(3)));
+        operation.size = QV_TRY(OperationSize(known->word, argument(3)));
         break;
       case EditVerb::Flags: operation.flags = QV_TRY(OperationFlags(argument(2))); break;
       case EditVerb::Delete:
@@ -232,7 +232,7 @@ qv::result<std::vector<EditOperation>> Operations(const std::vector<std::string>
       case EditVerb::Show: break;
     }
     operations.push_back(std::move(operation));
-    i += spec->count + 1;
+    i += known->count + 1;
   }
   return operations;
 }

@@ -73,17 +73,27 @@ PartitionFlags TakeFlags(std::string_view& text) {
   return flags;
 }
 
-// Whether `head` (a piece before its name) holds numbers as an entry does: a size ("-" or a number)
-// and, after the last "@", an offset, each a number of sectors from 0 that fits 64 bits in bytes.
+// A number of sectors from an entry, in bytes.
+qv::result<std::int64_t> SectorsInBytes(std::string_view text, const char* what, std::string_view piece) {
+  const auto sectors = ParseKernelNumber(text);
+  const std::string where = std::string("partition entry \"") + std::string(piece) + "\": " + what;
+  if (!sectors) return qv::fail(where + " \"" + std::string(text) + "\" is not a number");
+  if (*sectors < 0) return qv::fail(where + " \"" + std::string(text) + "\" is below 0");
+  if (*sectors > INT64_LIMIT / SECTOR_SIZE) return qv::fail(where + " \"" + std::string(text) + "\" is too large");
+  return *sectors * SECTOR_SIZE;
+}
+
+qv::result<std::int64_t> SizeInBytes(std::string_view text, std::string_view piece) {
+  if (TrimBlanks(text) == "-") return GROW_SIZE;
+  return SectorsInBytes(text, "size", piece);
+}
+
+// Whether `head` (a piece before its name) holds numbers as an entry reads them: a size and,
+// after the last "@", an offset.
 bool ReadsAsNumbers(std::string_view head) {
-  const auto number = [](std::string_view text) {
-    const auto value = ParseKernelNumber(text);
-    return value && *value >= 0 && *value <= INT64_LIMIT / SECTOR_SIZE;
-  };
   const std::size_t at = head.rfind('@');
-  const std::string_view size = head.substr(0, at);
-  const bool size_read = TrimBlanks(size) == "-" || number(size);
-  return size_read && (at == std::string_view::npos || number(head.substr(at + 1)));
+  return SizeInBytes(head.substr(0, at), head).has_value() &&
+         (at == std::string_view::npos || SectorsInBytes(head.substr(at + 1), "offset", head).has_value());
 }
 
 // Where the name of a piece that ends with ")" begins: at its first "(" when the kernel reads the
@@ -125,21 +135,6 @@ std::string HexSectors(std::int64_t bytes) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "0x%08" PRIX64, static_cast<std::uint64_t>(bytes / SECTOR_SIZE));
   return buffer;
-}
-
-// A number of sectors from an entry, in bytes.
-qv::result<std::int64_t> SectorsInBytes(std::string_view text, const char* what, std::string_view piece) {
-  const auto sectors = ParseKernelNumber(text);
-  const std::string where = std::string("partition entry \"") + std::string(piece) + "\": " + what;
-  if (!sectors) return qv::fail(where + " \"" + std::string(text) + "\" is not a number");
-  if (*sectors < 0) return qv::fail(where + " \"" + std::string(text) + "\" is below 0");
-  if (*sectors > INT64_LIMIT / SECTOR_SIZE) return qv::fail(where + " \"" + std::string(text) + "\" is too large");
-  return *sectors * SECTOR_SIZE;
-}
-
-qv::result<std::int64_t> SizeInBytes(std::string_view text, std::string_view piece) {
-  if (TrimBlanks(text) == "-") return GROW_SIZE;
-  return SectorsInBytes(text, "size", piece);
 }
 
 // The name the kernel gives an entry without one, after its place in the list.

@@ -12,31 +12,31 @@ namespace {
 
 using Kind = PendingChangeKind;
 
-struct RowSpec {
+struct RowDescription {
   std::string name;
   std::string size;
   bool hidden = false;
   PartitionFlags flags{};
 };
 
-std::vector<PartitionRow> RowsOf(const std::vector<RowSpec>& specs) {
+std::vector<PartitionRow> RowsOf(const std::vector<RowDescription>& descriptions) {
   std::vector<PartitionRow> rows;
   std::int64_t offset = 0;
-  for (const RowSpec& spec : specs) {
-    PartitionRow row = NewRow(spec.name, offset, spec.size);
-    row.item_data = spec.hidden ? HIDE_MAGIC : 0;
-    row.flags = spec.flags;
+  for (const RowDescription& description : descriptions) {
+    PartitionRow row = NewRow(description.name, offset, description.size);
+    row.item_data = description.hidden ? HIDE_MAGIC : 0;
+    row.flags = description.flags;
     rows.push_back(row);
     offset += 0x400000;
   }
   return rows;
 }
 
-const std::vector<RowSpec> SAVED{{"uboot", "4MB"}, {"boot", "8MB"}, {"misc", "4MB"}, {"userdata:grow", "-"}};
+const std::vector<RowDescription> SAVED{{"uboot", "4MB"}, {"boot", "8MB"}, {"misc", "4MB"}, {"userdata:grow", "-"}};
 
 struct Case {
   const char* what;
-  std::vector<RowSpec> now;
+  std::vector<RowDescription> now;
   std::vector<PendingChange> expected;
 };
 
@@ -97,12 +97,12 @@ TEST(PendingChangesTest, StateChangesBothWays) {
 // A long table changed in one place: the rows around the change are matched without a table of
 // every pair, and the change is still found.
 TEST(PendingChangesTest, LongTables) {
-  std::vector<RowSpec> specs;
-  for (int i = 0; i < 5000; ++i) specs.push_back({"p" + std::to_string(i), "1MB"});
-  const auto saved = RowsOf(specs);
-  specs.erase(specs.begin() + 2500);
-  specs[10].size = "2MB";
-  EXPECT_EQ(PendingChanges(saved, RowsOf(specs)),
+  std::vector<RowDescription> descriptions;
+  for (int i = 0; i < 5000; ++i) descriptions.push_back({"p" + std::to_string(i), "1MB"});
+  const auto saved = RowsOf(descriptions);
+  descriptions.erase(descriptions.begin() + 2500);
+  descriptions[10].size = "2MB";
+  EXPECT_EQ(PendingChanges(saved, RowsOf(descriptions)),
             (std::vector<PendingChange>{{Kind::Resized, "p10", "", "1MB", "2MB"}, {Kind::Deleted, "p2500", "", "", ""}}));
 }
 
