@@ -20,6 +20,8 @@ bool is_hidden_character(char32_t c) { return (c >= 0x80 && c < 0xA0) || is_form
 
 }  // namespace
 
+std::string quoted_for_message(std::string_view text) { return "\"" + escape_for_message(text) + "\""; }
+
 std::string escape_for_message(std::string_view text) {
   std::string out;
   out.reserve(text.size());

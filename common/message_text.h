@@ -15,6 +15,9 @@ namespace qv {
 // it is: Windows paths are full of them, and doubling each would make every path hard to read.
 std::string escape_for_message(std::string_view text);
 
+// `text` escaped as above, in double quotes: a name from outside as a message quotes it.
+std::string quoted_for_message(std::string_view text);
+
 // A path as shown in a message: escaped as above.
 std::string shown(const std::filesystem::path& path);
 

@@ -59,8 +59,6 @@ constexpr std::array<OptionSpec, 16> OPTIONS = {{
     {"version", Value::None, VERSION},
 }};
 
-std::string Quoted(std::string_view text) { return "\"" + qv::escape_for_message(text) + "\""; }
-
 std::string OptionName(int code) {
   const auto option = std::find_if(OPTIONS.begin(), OPTIONS.end(), [code](const OptionSpec& o) { return o.code == code; });
   return std::string("--") + option->name;
@@ -68,14 +66,14 @@ std::string OptionName(int code) {
 
 qv::result<std::int64_t> SizeOption(int code, std::string_view text) {
   const auto size = ParseDeviceSize(text);
-  if (!size) return qv::fail(OptionName(code) + ": " + Quoted(text) + " is not a size in bytes");
+  if (!size) return qv::fail(OptionName(code) + ": " + qv::quoted_for_message(text) + " is not a size in bytes");
   return *size;
 }
 
 qv::result<FitsArgument> Fits(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0 || equals + 1 == text.size())
-    return qv::fail("--fits: " + Quoted(text) + " is not NAME=IMAGE");
+    return qv::fail("--fits: " + qv::quoted_for_message(text) + " is not NAME=IMAGE");
   return FitsArgument{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
@@ -106,7 +104,7 @@ qv::result<void> TakeExport(std::string_view value, CheckOptions& check) {
   }
   const auto target = EmmcTargetNamed(value);
   if (!target)
-    return qv::fail("--export: " + Quoted(value) + " is not a format (dts, sfdisk, uboot-gpt and blkdevparts are)");
+    return qv::fail("--export: " + qv::quoted_for_message(value) + " is not a format (dts, sfdisk, uboot-gpt and blkdevparts are)");
   check.form = OutputForm::Emmc;
   check.emmc = *target;
   return {};
@@ -192,14 +190,14 @@ qv::result<std::int64_t> OperationSize(std::string_view word, std::string_view t
   if (text == "-") return GROW_SIZE;
   const auto size = ParseDeviceSize(text);
   if (!size || *size % SECTOR_SIZE != 0)
-    return qv::fail(std::string(word) + ": " + Quoted(text) +
+    return qv::fail(std::string(word) + ": " + qv::quoted_for_message(text) +
                     " is not a size in bytes (a multiple of 512, with K, M or G, or - for the rest)");
   return *size;
 }
 
 qv::result<PartitionFlags> OperationFlags(std::string_view text) {
   const auto flags = ParseFlagList(text);
-  if (!flags) return qv::fail("flags: " + Quoted(text) + " is not a list of ro, lk and slc, or none");
+  if (!flags) return qv::fail("flags: " + qv::quoted_for_message(text) + " is not a list of ro, lk and slc, or none");
   return *flags;
 }
 
@@ -209,7 +207,7 @@ qv::result<std::vector<EditOperation>> Operations(const std::vector<std::string>
     const auto known = std::find_if(OPERATIONS.begin(), OPERATIONS.end(),
                                    [&](const OperationRow& o) { return words[i] == o.word; });
     if (known == OPERATIONS.end())
-      return qv::fail("--edit: " + Quoted(words[i]) +
+      return qv::fail("--edit: " + qv::quoted_for_message(words[i]) +
                       " is not an operation (resize, rename, delete, insert-before, insert-after, hide, show, flags)");
     if (i + known->count >= words.size())
       return qv::fail("--edit: " + std::string(known->word) + " needs " + known->arguments);
@@ -255,7 +253,7 @@ qv::result<void> Complete(CommandLine& line, Seen& seen) {
     return {};
   }
   if (*seen.mode != CHECK && seen.files.size() > 1)
-    return qv::fail("unexpected argument " + Quoted(seen.files[1]) + " (" + mode + " takes one PARAMETER-FILE)");
+    return qv::fail("unexpected argument " + qv::quoted_for_message(seen.files[1]) + " (" + mode + " takes one PARAMETER-FILE)");
   if (seen.exported && seen.files.size() > 1)
     return qv::fail("--export takes one PARAMETER-FILE, not " + std::to_string(seen.files.size()));
   line.check.files = std::move(seen.files);
@@ -294,7 +292,7 @@ qv::result<CommandLine> ParseCommandLine(const std::vector<std::string>& argumen
       continue;
     }
     if (code == ':') return qv::fail(OptionName(::optopt) + " needs a value");
-    if (code == '?') return qv::fail("unrecognized option " + Quoted(storage[static_cast<std::size_t>(::optind - 1)]));
+    if (code == '?') return qv::fail("unrecognized option " + qv::quoted_for_message(storage[static_cast<std::size_t>(::optind - 1)]));
     // A separate value that starts with "--" is the next option, never a value.
     const bool separate = ::optarg != nullptr && ::optarg == argv[static_cast<std::size_t>(::optind - 1)];
     if (separate && std::string_view(::optarg).starts_with("--")) return qv::fail(OptionName(code) + " needs a value");

@@ -14,8 +14,6 @@
 namespace zonewright {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + qv::escape_for_message(text) + "\""; }
-
 // A parameter file open in an editing session, with the bytes it held when it was read.
 struct OpenedParameter {
   std::filesystem::path path;
@@ -39,7 +37,7 @@ qv::result<OpenedParameter> OpenParameter(const std::string& file) {
 
 void SayDropped(const OpenedParameter& opened, std::ostream& err) {
   for (const auto& piece : opened.dropped)
-    SayWarning(err, Quoted(piece) + " in the list of " + qv::shown(opened.path) +
+    SayWarning(err, qv::quoted_for_message(piece) + " in the list of " + qv::shown(opened.path) +
                         " is no partition entry: it is not in the rows, and a write drops it");
 }
 
@@ -61,7 +59,7 @@ qv::result<std::size_t> RowNamed(const std::vector<PartitionRow>& rows, std::str
   }
   if (found.size() == 1) return found.front();
   if (found.size() > 1)
-    return qv::fail(std::to_string(found.size()) + " partitions are named " + Quoted(name) + ": name one as mtdN");
+    return qv::fail(std::to_string(found.size()) + " partitions are named " + qv::quoted_for_message(name) + ": name one as mtdN");
   std::size_t wanted = 0;
   const std::string_view number = name.substr(std::min<std::size_t>(3, name.size()));
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), wanted);
@@ -72,7 +70,7 @@ qv::result<std::size_t> RowNamed(const std::vector<PartitionRow>& rows, std::str
       if (mtd++ == wanted) return i;
     }
   }
-  return qv::fail("no partition is named " + Quoted(name));
+  return qv::fail("no partition is named " + qv::quoted_for_message(name));
 }
 
 qv::result<void> Edited(const EditResult<RowChange>& result) {
@@ -99,7 +97,7 @@ qv::result<void> RunOperation(EditingSession& session, const EditOperation& oper
     case EditVerb::Resize:
       if (operation.size == GROW_SIZE && !last) return qv::fail("only the last partition takes the rest of the device (-)");
       if (last && operation.size != GROW_SIZE)
-        SayWarning(err, "resize " + Quoted(operation.name) + ": the last partition keeps taking the rest of the device");
+        SayWarning(err, "resize " + qv::quoted_for_message(operation.name) + ": the last partition keeps taking the rest of the device");
       return Edited(session.Resize(row, rows[row].columns[COLUMN_NAME], operation.size));
     case EditVerb::Rename: {
       const SelectionFields fields = FieldsOfRow(rows[row]);
@@ -133,7 +131,7 @@ qv::result<void> RunOperation(EditingSession& session, const EditOperation& oper
 qv::result<void> RunOperations(EditingSession& session, const std::vector<EditOperation>& operations,
                                std::ostream& err) {
   for (const auto& operation : operations) {
-    QV_TRY_IN(operation.word + " " + Quoted(operation.name), RunOperation(session, operation, err));
+    QV_TRY_IN(operation.word + " " + qv::quoted_for_message(operation.name), RunOperation(session, operation, err));
   }
   return {};
 }
@@ -160,8 +158,8 @@ qv::result<void> ApplyScript(OpenedParameter& opened, const std::string& script,
   const auto layout = QV_TRY(qv::within(name, ParseLayoutScript(text)));
   for (const auto& warning : layout.warnings) SayWarning(err, name + ": " + warning);
   if (!layout.device.empty() && layout.device != opened.device)
-    return qv::fail(name + " is for the device " + Quoted(layout.device) + ", the list of " + qv::shown(opened.path) +
-                    " for " + Quoted(opened.device));
+    return qv::fail(name + " is for the device " + qv::quoted_for_message(layout.device) + ", the list of " + qv::shown(opened.path) +
+                    " for " + qv::quoted_for_message(opened.device));
   return Edited(opened.session.Replace(layout.records));
 }
 

@@ -6,7 +6,7 @@ namespace zonewright {
 
 std::string NamedPartition(const KernelPartition& partition) {
   const std::string mtd = "mtd" + std::to_string(partition.mtd);
-  return partition.name.empty() ? mtd : mtd + " \"" + qv::escape_for_message(partition.name) + "\"";
+  return partition.name.empty() ? mtd : mtd + " " + qv::quoted_for_message(partition.name);
 }
 
 std::vector<KernelEntry> EntriesOfRecords(const std::vector<PartitionRecord>& records) {

@@ -48,8 +48,6 @@ ReportedProblem Problem(Kind kind, std::string text) {
   return ReportedProblem{KindName(kind), RefusedByKernel(kind), std::move(text)};
 }
 
-std::string Quoted(std::string_view text) { return "\"" + qv::escape_for_message(text) + "\""; }
-
 std::string ByteText(char byte) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned char>(byte));
@@ -72,7 +70,7 @@ class PartitionOfRow {
   std::string Named(std::size_t row) const {
     if (const auto* partition = Find(row)) return NamedPartition(*partition);
     const std::string name = row < records_.size() ? records_[row].name : std::string();
-    return "row " + std::to_string(row + 1) + (name.empty() ? "" : " " + Quoted(name));
+    return "row " + std::to_string(row + 1) + (name.empty() ? "" : " " + qv::quoted_for_message(name));
   }
 
   std::string Number(std::size_t row) const {
@@ -103,14 +101,14 @@ std::string IgnoredText(const LayoutProblem& problem) {
   switch (problem.cause) {
     case IgnoredBecause::NoKernelKey:
       if (problem.detail.empty()) return never + "it is in no argument that starts with \"mtdparts=\"";
-      return never + "its argument " + Quoted(problem.detail) +
+      return never + "its argument " + qv::quoted_for_message(problem.detail) +
              " is no \"mtdparts=\" (the kernel takes that key in lower case, with the \"=\" right after it)";
     case IgnoredBecause::AfterEndOfOptions:
       return never + "it stands after \"--\", where the kernel's own arguments end";
     case IgnoredBecause::LaterArgument:
       return never + "a later \"mtdparts=\" argument on the line replaces it";
     case IgnoredBecause::LaterDevice:
-      return never + "a later list for the device " + Quoted(problem.detail) + " in the same value replaces it";
+      return never + "a later list for the device " + qv::quoted_for_message(problem.detail) + " in the same value replaces it";
   }
   return never;
 }
@@ -118,8 +116,8 @@ std::string IgnoredText(const LayoutProblem& problem) {
 std::string RefusedText(const LayoutProblem& problem) {
   std::string text = "the kernel refuses the whole \"mtdparts=\" value: \"" + problem.detail + "\"";
   if (!problem.name.empty())
-    text += " at entry " + std::to_string(problem.number) + " of " + Quoted(problem.name) + " (counted from 0)";
-  return text + ", where it reads " + (problem.other_name.empty() ? "the value's end" : Quoted(problem.other_name));
+    text += " at entry " + std::to_string(problem.number) + " of " + qv::quoted_for_message(problem.name) + " (counted from 0)";
+  return text + ", where it reads " + (problem.other_name.empty() ? "the value's end" : qv::quoted_for_message(problem.other_name));
 }
 
 std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow& partition,
@@ -137,7 +135,7 @@ std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow
       return partition.Named(problem.row) + " has no name";
     case LayoutProblemKind::DuplicateName:
       return partition.Number(problem.other_row) + " and " + partition.Number(problem.row) + " are both named " +
-             Quoted(problem.name);
+             qv::quoted_for_message(problem.name);
     case LayoutProblemKind::NameBreaksList:
       return partition.Named(problem.row) + ": the kernel's reading of the name ends at its byte " +
              ByteText(problem.name[NameBreakAt(problem.name)]);
@@ -150,7 +148,7 @@ std::string LayoutProblemText(const LayoutProblem& problem, const PartitionOfRow
     case LayoutProblemKind::KernelReadsOtherwise:
       return "the kernel reads the line otherwise than the list shows: " + problem.detail;
     case LayoutProblemKind::EraseUnaligned:
-      return "mtd" + std::to_string(problem.other_row) + " " + Quoted(problem.name) + (problem.at_start ? " starts " : " ends ") +
+      return "mtd" + std::to_string(problem.other_row) + " " + qv::quoted_for_message(problem.name) + (problem.at_start ? " starts " : " ends ") +
              HexText(static_cast<std::int64_t>(problem.number)) + " bytes after an erase block: the kernel makes it read-only";
     case LayoutProblemKind::CmdlineTooLong:
       return "the command line of the CMDLINE line (line " + std::to_string(problem.line) + ") is " +
@@ -174,7 +172,7 @@ std::vector<ReportedProblem> TailProblems(std::string_view text) {
   if (comma == 0 || comma == std::string_view::npos || tail[comma] != ',') return {};
   return {Problem(CheckProblemKind::BlankEndsList,
                   "the kernel's command-line argument ends at the white space before " +
-                      Quoted(tail.substr(comma, 24)) + ": the list ends there, and what follows is no partition")};
+                      qv::quoted_for_message(tail.substr(comma, 24)) + ": the list ends there, and what follows is no partition")};
 }
 
 qv::result<std::vector<ReportedProblem>> ImageProblems(const std::vector<KernelPartition>& partitions,
@@ -185,15 +183,15 @@ qv::result<std::vector<ReportedProblem>> ImageProblems(const std::vector<KernelP
                                         [&image](const KernelPartition& p) { return p.name == image.partition; });
     if (partition == partitions.end()) {
       problems.push_back(Problem(CheckProblemKind::NoPartitionForImage,
-                                 "no partition is named " + Quoted(image.partition) + " for " + Quoted(image.file)));
+                                 "no partition is named " + qv::quoted_for_message(image.partition) + " for " + qv::quoted_for_message(image.file)));
       continue;
     }
     if (!partition->size)
-      return qv::fail(NamedPartition(*partition) + " grows to the end of the device, so " + Quoted(image.file) +
+      return qv::fail(NamedPartition(*partition) + " grows to the end of the device, so " + qv::quoted_for_message(image.file) +
                       " can be checked against it only with the device's size (--device-size)");
     if (image.size > static_cast<std::uint64_t>(*partition->size)) {
       problems.push_back(Problem(CheckProblemKind::ImageTooLarge,
-                                 Quoted(image.file) + " (" + std::to_string(image.size) + " bytes) is larger than " +
+                                 qv::quoted_for_message(image.file) + " (" + std::to_string(image.size) + " bytes) is larger than " +
                                      NamedPartition(*partition) + " (" + std::to_string(*partition->size) + " bytes)"));
     }
   }
@@ -303,14 +301,14 @@ qv::result<LayoutReport> ReportLayout(std::string_view text, const PartitionTabl
 std::vector<std::string> ProblemLines(const LayoutReport& report) {
   std::vector<std::string> lines;
   for (const auto& problem : report.problems) lines.push_back((problem.fatal ? "fatal: " : "problem: ") + problem.text);
-  for (const auto& piece : report.dropped) lines.push_back("dropped: " + Quoted(piece) + " is not a partition entry");
+  for (const auto& piece : report.dropped) lines.push_back("dropped: " + qv::quoted_for_message(piece) + " is not a partition entry");
   return lines;
 }
 
 std::string ReportText(const LayoutReport& report) {
   std::string text = report.partitions.empty() ? "no partitions\n" : PartitionTableText(report.partitions);
   for (const auto& device : report.other_devices) {
-    text += "\ndevice " + Quoted(device.mtd_id) + ":\n";
+    text += "\ndevice " + qv::quoted_for_message(device.mtd_id) + ":\n";
     text += device.partitions.empty() ? "no partitions\n" : PartitionTableText(device.partitions);
   }
   if (!report.other_devices.empty()) text += "\n";

@@ -39,7 +39,7 @@ LayoutProblem Ignored(IgnoredBecause cause, std::string detail = {}) {
 }
 
 std::string PartitionText(const KernelPartition& partition) {
-  std::string text = "\"" + qv::escape_for_message(partition.name) + "\" at " + HexText(partition.offset) + ", ";
+  std::string text = qv::quoted_for_message(partition.name) + " at " + HexText(partition.offset) + ", ";
   text += partition.size ? HexText(*partition.size) + " bytes" : "the rest of the device";
   for (const auto& word : FlagWords(partition.flags)) text += ", " + word;
   if (partition.out_of_reach) text += ", disabled";
