@@ -18,8 +18,6 @@ const std::string THREE_PARTITIONS =
 
 constexpr int FLAGS_COLUMN = 4;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 class FlagsTest : public FrameTest {
  protected:
   void SetUp() override {

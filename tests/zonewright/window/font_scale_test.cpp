@@ -22,8 +22,6 @@ double RequestedScale() {
   return scale == nullptr ? 1.0 : std::atof(scale);
 }
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 // Whether `text`, drawn in `font` inside `area` of `screen`, has all its ink there: a text cut
 // short or clipped leaves a smaller box of ink than the whole text drawn on its own.
 void ExpectWhole(const wxImage& screen, const wxRect& area, const wxString& text, const wxFont& font) {

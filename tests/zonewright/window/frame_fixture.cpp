@@ -21,6 +21,8 @@ void WriteText(const fs::path& path, const std::string& text) {
   }
 }
 
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -25,6 +25,8 @@ void WriteText(const fs::path& path, const std::string& text);
 std::string ReadText(const fs::path& path);
 // The directory with the program's own config.json and pictures.
 fs::path ResourceDir();
+// A text of the toolkit as UTF-8, to compare with expected texts.
+std::string Utf8(const wxString& text);
 
 struct Message {
   wxString text;

@@ -15,8 +15,6 @@ namespace {
 const std::string THREE =
     "CMDLINE:mtdparts=qv-emmc:0x00002000@0x00002000(uboot),0x00002000@0x00004000(misc)ro,-@0x00006000(userdata)\n";
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 class MapAccessibilityTest : public FrameTest {
  protected:
   void SetUp() override {

@@ -24,8 +24,6 @@ const std::string FOUR_PARTITIONS =
     "0x00002000@0x00008000(misc),-@0x0000A000(userdata)\n";
 const std::string OTHER_FILE = "CMDLINE:mtdparts=qv-emmc:-@0x00002000(rootfs)\n";
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 class PendingEditsTest : public FrameTest {
  protected:
   void SetUp() override {

@@ -41,8 +41,6 @@ const Texts CHINESE{"QuorvanZonewright v2.5",
                     {"修改", "撤销", "保存"},
                     {"向前插入", "向后插入", "删除", "隐藏", "显示"}};
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 Texts TextsOf(TestFrame& frame) {
   Texts texts;
   texts.title = Utf8(frame.GetTitle());

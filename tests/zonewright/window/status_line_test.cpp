@@ -16,8 +16,6 @@ const std::string GROWING = "CMDLINE:mtdparts=qv-emmc:0x00002000@0x00002000(uboo
 
 constexpr int FLAGS_COLUMN = 4;
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
-
 class StatusLineTest : public FrameTest {
  protected:
   void StartWith(const std::string& language, const std::string& device, const std::string& table) {
